@@ -1,0 +1,45 @@
+# Set-up and build in one step: installs what is missing, configures, builds.
+#   make run      build and start the program
+#   make test     build and run the whole test suite (headless)
+#   make bench    build and run the benchmarks
+#   make package  build a Debian package
+BUILD ?= build
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build run test bench package install sanitize clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh
+
+configure: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/zan-quintenzirkel
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "no benchmarks yet"; fi
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	$(SUDO) cmake --install $(BUILD)
+
+# Core tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@[ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_BUILD_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L core
+
+clean:
+	rm -rf $(BUILD) build-asan

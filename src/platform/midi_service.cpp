@@ -1,0 +1,103 @@
+#include "platform/midi_service.h"
+
+#include <map>
+
+namespace zan::midi {
+namespace {
+
+Recorder *installedRecorder = nullptr;
+
+class RecorderDevice final : public Device {
+ public:
+  explicit RecorderDevice(Recorder *r) : recorder_(r) {}
+  bool open() override { return !recorder_->failOpen; }
+  bool send(std::uint32_t message) override {
+    recorder_->events.push_back({RecordedEvent::Message, handle, message});
+    return true;
+  }
+  void close() override { recorder_->events.push_back({RecordedEvent::Close, handle, 0}); }
+  std::int16_t handle = 0;
+
+ private:
+  Recorder *recorder_;
+};
+
+struct OpenDevices {
+  std::map<std::int16_t, std::unique_ptr<Device>> byHandle;
+  std::int16_t lastHandle = 0;
+  std::int16_t nextHandle() {
+    do {
+      lastHandle = static_cast<std::int16_t>(lastHandle == INT16_MAX ? 1 : lastHandle + 1);
+    } while (byHandle.count(lastHandle) != 0);
+    return lastHandle;
+  }
+};
+
+OpenDevices &openDevices() {
+  static OpenDevices devices;
+  return devices;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> Recorder::messages() const {
+  std::vector<std::uint32_t> out;
+  for (const auto &e : events)
+    if (e.kind == RecordedEvent::Message) out.push_back(e.message);
+  return out;
+}
+
+void InstallRecorder(Recorder *recorder) { installedRecorder = recorder; }
+
+std::vector<DeviceEntry> ListDevices() {
+  std::vector<DeviceEntry> out;
+  if (installedRecorder) {
+    Recorder *r = installedRecorder;
+    out.push_back({"Recorder", [r] { return std::make_unique<RecorderDevice>(r); }});
+    return out;
+  }
+  CollectSystemDevices(out);
+  return out;
+}
+
+std::vector<std::string> ListDeviceNames() {
+  std::vector<std::string> names;
+  for (const auto &d : ListDevices()) names.push_back(d.name);
+  return names;
+}
+
+std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t,
+                          std::uint32_t, std::uint32_t) {
+  if (!handle) return ErrUnspecified;
+  auto devices = ListDevices();
+  if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= devices.size()) return ErrBadDeviceId;
+  std::unique_ptr<Device> device = devices[static_cast<std::size_t>(deviceId)].make();
+  if (!device || !device->open()) return ErrNoDriver;
+  auto &open = openDevices();
+  const std::int16_t h = open.nextHandle();
+  if (auto *rec = dynamic_cast<RecorderDevice *>(device.get())) {
+    rec->handle = h;
+    installedRecorder->events.push_back({RecordedEvent::Open, h, 0});
+  }
+  open.byHandle[h] = std::move(device);
+  *handle = h;
+  return NoError;
+}
+
+std::uint16_t midiOutShortMsg(std::int16_t handle, std::uint32_t message) {
+  auto &open = openDevices();
+  auto it = open.byHandle.find(handle);
+  if (it == open.byHandle.end()) return ErrInvalidHandle;
+  return it->second->send(message) ? NoError : ErrUnspecified;
+}
+
+std::uint16_t MidiOutClose(std::int16_t handle) {
+  auto &open = openDevices();
+  auto it = open.byHandle.find(handle);
+  if (it == open.byHandle.end()) return ErrInvalidHandle;
+  it->second->close();
+  open.byHandle.erase(it);
+  return NoError;
+}
+
+}  // namespace zan::midi

@@ -1,0 +1,44 @@
+#include "shared/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace zan {
+
+QString JoinProgramPath(const QString &dir, const QString &fileName) {
+  if (dir.endsWith(u'/') || dir.endsWith(u'\\')) return dir + fileName;
+  return dir + u'/' + fileName;
+}
+
+QString ProgramPath(const QString &fileName) { return JoinProgramPath(ProgramDir, fileName); }
+
+static bool DirIsWritable(const QString &dir) {
+  // Access bits lie for root and for some mounts; trying to create a file does not.
+  QTemporaryFile probe(JoinProgramPath(dir, QStringLiteral(".zan-write-probe-XXXXXX")));
+  return probe.open();
+}
+
+QString DataDir() {
+  if (!ProgramDir.isEmpty() && DirIsWritable(ProgramDir)) return ProgramDir;
+  QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  QDir().mkpath(config);
+  return config;
+}
+
+QString DataPath(const QString &fileName) { return JoinProgramPath(DataDir(), fileName); }
+
+QString FindFileNoCase(const QString &dir, const QString &fileName) {
+  QDir d(dir);
+  if (!d.exists()) return {};
+  const QStringList names = d.entryList({fileName}, QDir::Files | QDir::Hidden | QDir::System,
+                                        QDir::Name);
+  // entryList's name filters are case-insensitive by default.
+  for (const QString &name : names) {
+    if (name.compare(fileName, Qt::CaseInsensitive) == 0) return d.filePath(name);
+  }
+  return {};
+}
+
+}  // namespace zan

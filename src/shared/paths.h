@@ -1,0 +1,25 @@
+#pragma once
+// Where the files beside the program live.
+#include <QString>
+
+namespace zan {
+
+// The program's directory. Set from the executable's location at start; tests may point it elsewhere.
+inline QString ProgramDir;
+
+// dir + "/" (unless dir already ends with a separator) + fileName.
+QString JoinProgramPath(const QString &dir, const QString &fileName);
+
+// JoinProgramPath(ProgramDir, fileName): the companion program and other files beside the executable.
+QString ProgramPath(const QString &fileName);
+
+// The directory for the files the program writes: the program directory when it can be
+// written (portable use), else the user's configuration directory for this application.
+QString DataDir();
+QString DataPath(const QString &fileName);
+
+// The path of an existing file named fileName in dir, matched without regard to letter case;
+// empty when there is none.
+QString FindFileNoCase(const QString &dir, const QString &fileName);
+
+}  // namespace zan

@@ -1,0 +1,177 @@
+#include "threed/threed.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+#include "platform/keycodes.h"
+
+namespace zan {
+
+SSPanel::SSPanel(QWidget *parent, const QString &caption) : QWidget(parent) {
+  setCaption(caption);
+}
+
+void SSPanel::setCaption(const QString &caption) {
+  if (caption == caption_ && !accessibleName().isEmpty()) return;
+  caption_ = caption;
+  setAccessibleName(caption);
+  update();
+}
+
+void SSPanel::setBevel(int bevel) {
+  if (bevel == bevel_) return;
+  bevel_ = bevel;
+  update();
+}
+
+void SSPanel::setBackground(const QColor &colour) {
+  background_ = colour;
+  update();
+}
+
+void SSPanel::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void SSPanel::setBevelWidth(int width) {
+  bevelWidth_ = width;
+  update();
+}
+
+void SSPanel::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), background_);
+  if (bevel_ != BevelNone) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Light, Qt::white);
+    pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    qDrawShadePanel(&p, rect(), pal, bevel_ == BevelInset, bevelWidth_);
+  }
+  if (!caption_.isEmpty()) {
+    p.setPen(background_.lightness() < 128 ? Qt::white : Qt::black);
+    p.setFont(font());
+    p.drawText(rect().adjusted(2, 1, -2, -1), int(alignment_) | Qt::TextSingleLine, caption_);
+  }
+}
+
+SSCommand::SSCommand(QWidget *parent, const QString &caption) : QAbstractButton(parent) {
+  setText(caption);
+  setAccessibleName(caption);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void SSCommand::setPicture(const QPixmap &picture) {
+  picture_ = picture;
+  update();
+}
+
+QSize SSCommand::sizeHint() const { return QSize(33, 25); }
+
+void SSCommand::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), WindowGrey);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Light, Qt::white);
+  pal.setColor(QPalette::Midlight, QColor(0xDF, 0xDF, 0xDF));
+  pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+  pal.setColor(QPalette::Shadow, Qt::black);
+  pal.setColor(QPalette::Button, WindowGrey);
+  const bool down = isDown();
+  qDrawWinButton(&p, rect(), pal, down, nullptr);
+  const QRect inner = rect().adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
+  if (!picture_.isNull()) {
+    QPixmap pm = picture_;
+    const QSize fit = pm.size().boundedTo(inner.size());
+    if (fit != pm.size()) pm = pm.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPoint at(inner.x() + (inner.width() - pm.width()) / 2,
+                    inner.y() + (inner.height() - pm.height()) / 2);
+    p.drawPixmap(at, pm);
+  } else {
+    p.setFont(font());
+    p.setPen(isEnabled() ? Qt::black : QColor(0x80, 0x80, 0x80));
+    p.drawText(inner, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(3, 3, -4, -4));
+  }
+}
+
+void SSCommand::keyPressEvent(QKeyEvent *event) {
+  emit keyPressed(event);
+  if (!event->isAccepted()) return;
+  QAbstractButton::keyPressEvent(event);
+}
+
+void SSCommand::keyReleaseEvent(QKeyEvent *event) {
+  emit keyReleased(event);
+  if (!event->isAccepted()) return;
+  QAbstractButton::keyReleaseEvent(event);
+}
+
+SSOption::SSOption(QWidget *parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setAutoExclusive(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize SSOption::sizeHint() const { return QSize(13, 17); }
+
+void SSOption::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int d = qMin(width(), height()) - 2;
+  const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+  // Sunken ring: dark upper left, light lower right.
+  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.2));
+  p.setBrush(Qt::white);
+  p.drawEllipse(circle);
+  p.setPen(QPen(Qt::white, 1.0));
+  p.drawArc(circle.adjusted(0.5, 0.5, -0.5, -0.5), -135 * 16, 180 * 16);
+  if (isChecked()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const double r = d * 0.22;
+    p.drawEllipse(circle.center(), r, r);
+  }
+  if (hasFocus()) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void SSOption::keyPressEvent(QKeyEvent *event) {
+  emit keyPressed(event);
+  if (!event->isAccepted()) return;
+  // Arrow keys move within the group as usual; other keys belong to the window.
+  QAbstractButton::keyPressEvent(event);
+}
+
+static bool UsesX11KeyCodes() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+int KeyCodeOf(const QKeyEvent *event) {
+  const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
+#ifdef Q_OS_WIN
+  if (event->nativeVirtualKey() != 0) return int(event->nativeVirtualKey());
+#endif
+  const std::uint32_t scan = UsesX11KeyCodes() ? event->nativeScanCode() : 0;
+  return keys::Translate(scan, event->key(), keypad, event->text());
+}
+
+int ShiftOf(const QKeyEvent *event) {
+  const Qt::KeyboardModifiers m = event->modifiers();
+  return keys::ShiftState(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
+                          m.testFlag(Qt::AltModifier), KeyCodeOf(event),
+                          event->type() == QEvent::KeyRelease);
+}
+
+}  // namespace zan

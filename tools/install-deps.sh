@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, if missing.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config qt6-base-dev libgl-dev
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont librtmidi-dev libpulse-dev
+  xvfb xauth xdotool imagemagick x11-utils
+  pulseaudio pulseaudio-utils jackd2 dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  desktop-file-utils appstream
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq || true
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
