@@ -1,0 +1,57 @@
+#include "platform/desktop.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <memory>
+
+namespace zan::desktop {
+namespace {
+Recorder *recorder = nullptr;
+}
+
+void InstallRecorder(Recorder *r) { recorder = r; }
+
+bool StartProgram(const QString &path, const QStringList &arguments) {
+  if (recorder) {
+    recorder->started << path;
+    return true;
+  }
+  const QFileInfo info(path);
+  if (!info.isFile() || !info.isExecutable()) return false;
+  return QProcess::startDetached(path, arguments, info.absolutePath());
+}
+
+bool OpenDocument(const QString &path) {
+  if (recorder) {
+    recorder->opened << path;
+    return true;
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void SetCursorPos(int x, int y) {
+  if (recorder) {
+    recorder->cursor.append({x, y});
+    return;
+  }
+  QCursor::setPos(x, y);
+}
+
+bool ClaimInstanceLock() {
+  // One lock per user: the runtime directory is private to the user and cleared at
+  // log-out; QLockFile recognises a lock whose process is gone and takes it over.
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  static std::unique_ptr<QLockFile> lock;
+  lock = std::make_unique<QLockFile>(dir + QStringLiteral("/zan-quintenzirkel.lock"));
+  lock->setStaleLockTime(0);
+  return lock->tryLock(0);
+}
+
+}  // namespace zan::desktop
