@@ -101,15 +101,18 @@ void SSCommand::paintEvent(QPaintEvent *) {
   }
 }
 
+// A handler that accepts the event consumes it; otherwise the button handles it as usual.
 void SSCommand::keyPressEvent(QKeyEvent *event) {
+  event->ignore();
   emit keyPressed(event);
-  if (!event->isAccepted()) return;
+  if (event->isAccepted()) return;
   QAbstractButton::keyPressEvent(event);
 }
 
 void SSCommand::keyReleaseEvent(QKeyEvent *event) {
+  event->ignore();
   emit keyReleased(event);
-  if (!event->isAccepted()) return;
+  if (event->isAccepted()) return;
   QAbstractButton::keyReleaseEvent(event);
 }
 
@@ -147,8 +150,9 @@ void SSOption::paintEvent(QPaintEvent *) {
 }
 
 void SSOption::keyPressEvent(QKeyEvent *event) {
+  event->ignore();
   emit keyPressed(event);
-  if (!event->isAccepted()) return;
+  if (event->isAccepted()) return;
   // Arrow keys move within the group as usual; other keys belong to the window.
   QAbstractButton::keyPressEvent(event);
 }

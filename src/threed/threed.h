@@ -41,7 +41,8 @@ class SSPanel : public QWidget {
 };
 
 // A 3-D push button with a caption or a picture. keyPressed/keyReleased report every
-// key event that reaches it, before the button's own handling.
+// key event that reaches it, before the button's own handling; a handler that accepts
+// the event (event->accept()) consumes it, else the button handles it as usual.
 class SSCommand : public QAbstractButton {
   Q_OBJECT
  public:
