@@ -1,0 +1,27 @@
+# The program's desktop identity, derived from the maker's domain so that a build with other
+# maker settings gets an id of its own: "zan-productions.example" gives
+# "example.zan_productions.Quintenzirkel" (labels reversed, "-" is not allowed in an id).
+# Included by packaging/ and tests/packaging/.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+string(TOLOWER "${ZAN_MAKER_DOMAIN}" _zan_domain)
+string(REPLACE "." ";" _zan_labels "${_zan_domain}")
+list(REVERSE _zan_labels)
+set(_zan_id_parts "")
+foreach(_zan_label IN LISTS _zan_labels)
+  string(REPLACE "-" "_" _zan_label "${_zan_label}")
+  if(_zan_label MATCHES "^[0-9]")
+    set(_zan_label "_${_zan_label}")
+  endif()
+  list(APPEND _zan_id_parts "${_zan_label}")
+endforeach()
+list(JOIN _zan_id_parts "." _zan_id_prefix)
+
+# Desktop application id: the name of the .desktop, metainfo and icon files.
+set(ZAN_APP_ID "${_zan_id_prefix}.Quintenzirkel")
+set(ZAN_EXECUTABLE_NAME "zan-quintenzirkel")
+set(ZAN_PACKAGE_NAME "zan-quintenzirkel")
+set(ZAN_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING
+    "SPDX expression of the program's licence, for the AppStream metainfo")
+set(ZAN_ICON_SIZES 16 22 24 32 48 64 128 256)
