@@ -1,6 +1,16 @@
+#include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
+#include "platform/midi_synth.h"
 
 namespace zan::midi {
-// Backends are registered here as they are built.
-void CollectSystemDevices(std::vector<DeviceEntry> &) {}
+
+// Device 0 is the built-in synthesizer, so a note sounds with nothing else installed or
+// connected; the system's output ports follow.
+void CollectSystemDevices(std::vector<DeviceEntry> &out, std::size_t limit) {
+  if (out.size() >= limit) return;
+  out.push_back({"Eingebauter GM-Synthesizer (FluidSynth)",
+                 [] { return std::make_unique<SynthDevice>(SynthOptions::FromEnvironment()); }});
+  AppendPortDevices(out, limit);
+}
+
 }  // namespace zan::midi

@@ -1,5 +1,7 @@
 #include "platform/midi_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace zan::midi {
@@ -49,14 +51,14 @@ std::vector<std::uint32_t> Recorder::messages() const {
 
 void InstallRecorder(Recorder *recorder) { installedRecorder = recorder; }
 
-std::vector<DeviceEntry> ListDevices() {
+std::vector<DeviceEntry> ListDevices(std::size_t limit) {
   std::vector<DeviceEntry> out;
   if (installedRecorder) {
     Recorder *r = installedRecorder;
     out.push_back({"Recorder", [r] { return std::make_unique<RecorderDevice>(r); }});
     return out;
   }
-  CollectSystemDevices(out);
+  CollectSystemDevices(out, limit);
   return out;
 }
 
@@ -69,8 +71,9 @@ std::vector<std::string> ListDeviceNames() {
 std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t,
                           std::uint32_t, std::uint32_t) {
   if (!handle) return ErrUnspecified;
-  auto devices = ListDevices();
-  if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= devices.size()) return ErrBadDeviceId;
+  if (deviceId < 0) return ErrBadDeviceId;
+  auto devices = ListDevices(static_cast<std::size_t>(deviceId) + 1);
+  if (static_cast<std::size_t>(deviceId) >= devices.size()) return ErrBadDeviceId;
   std::unique_ptr<Device> device = devices[static_cast<std::size_t>(deviceId)].make();
   if (!device || !device->open()) return ErrNoDriver;
   auto &open = openDevices();
@@ -98,6 +101,55 @@ std::uint16_t MidiOutClose(std::int16_t handle) {
   it->second->close();
   open.byHandle.erase(it);
   return NoError;
+}
+
+}  // namespace zan::midi
+
+namespace zan::midi {
+
+Device *OpenDevice(std::int16_t handle) {
+  auto &open = openDevices();
+  auto it = open.byHandle.find(handle);
+  return it == open.byHandle.end() ? nullptr : it->second.get();
+}
+
+namespace {
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Trimmed(const std::string &text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<std::int16_t> DeviceNumber(const std::string &text) {
+  if (text.empty() || text.size() > 5 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return std::nullopt;
+  const long value = std::stol(text);
+  if (value > INT16_MAX) return std::nullopt;
+  return static_cast<std::int16_t>(value);
+}
+}  // namespace
+
+std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection,
+                                                   const std::vector<std::string> &names) {
+  const std::string wanted = Trimmed(selection);
+  if (auto number = DeviceNumber(wanted)) return number;
+  if (wanted.empty()) return std::nullopt;
+  const std::string needle = Lowered(wanted);
+  for (std::size_t i = 0; i < names.size() && i <= INT16_MAX; ++i)
+    if (Lowered(names[i]).find(needle) != std::string::npos) return static_cast<std::int16_t>(i);
+  return std::nullopt;
+}
+
+std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection) {
+  if (auto number = DeviceNumber(Trimmed(selection))) return number;
+  return ResolveDeviceSelection(selection, ListDeviceNames());
 }
 
 }  // namespace zan::midi

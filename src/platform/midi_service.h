@@ -5,7 +5,9 @@
 // code, 0 meaning success.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,17 @@ struct DeviceEntry {
   std::function<std::unique_ptr<Device>()> make;
 };
 
-// The devices offered now, in device-number order.
-std::vector<DeviceEntry> ListDevices();
+// The devices offered now, in device-number order. `limit` lets a caller that needs only
+// the first devices skip asking slow backends about their ports.
+std::vector<DeviceEntry> ListDevices(std::size_t limit = std::numeric_limits<std::size_t>::max());
 std::vector<std::string> ListDeviceNames();
+
+// Which device a user's selection names: a device number as digits, or else part of a device
+// name (case-insensitive, the first match wins). nullopt when no device name matches.
+std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection,
+                                                   const std::vector<std::string> &names);
+// The same against the devices offered now; asks the backends only for a name.
+std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection);
 
 // midiOutOpen writes the new handle into *handle only on success.
 std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t callback,
@@ -44,8 +54,14 @@ std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint
 std::uint16_t midiOutShortMsg(std::int16_t handle, std::uint32_t message);
 std::uint16_t MidiOutClose(std::int16_t handle);
 
-// Provided by the backends: appends the built-in synthesizer and the system's ports.
-void CollectSystemDevices(std::vector<DeviceEntry> &out);
+// The device behind an open handle, nullptr if the handle is not open. Lets tests reach
+// a backend's own interface (for example to render the synthesizer's audio).
+Device *OpenDevice(std::int16_t handle);
+
+// Provided by the backends: appends the built-in synthesizer and the system's ports, and
+// stops once `out` holds `limit` entries.
+void CollectSystemDevices(std::vector<DeviceEntry> &out,
+                          std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Test seam: while a recorder is installed it is the only device (device 0), and
 // every open, message and close is recorded with its handle.

@@ -1,0 +1,490 @@
+#include "platform/midi_synth.h"
+
+#include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/midi_rtmidi.h"
+
+#ifdef ZAN_HAVE_PULSE
+#include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
+#endif
+
+namespace zan::midi {
+namespace {
+
+// FluidSynth's default gain of 0.2 is too quiet beside other programs; 0.6 keeps a
+// ten-note fortissimo chord of the GM piano just under full scale.
+constexpr double kGain = 0.6;
+constexpr int kOfflineRate = 48000;
+// Soundfonts larger than this load their samples when a preset is first chosen: the
+// 148 MB GM font then opens in a third of the time and a quarter of the memory.
+constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
+// How long a sound server may take to answer before the next output is tried.
+constexpr double kConnectTimeoutSeconds = 1.5;
+// The own stream's buffer grows by this step after repeated underruns, up to the limit.
+constexpr double kLatencyStepMs = 5.0;
+constexpr double kLatencyLimitMs = 40.0;
+constexpr int kUnderrunsPerStep = 2;
+
+std::string Environment(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+bool IsFile(const std::string &path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+off_t FileSize(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void SilentLog(int, const char *, void *) {}
+
+// The program keeps no log: FluidSynth's messages (a failed driver while the next one is
+// tried, a soundfont that does not load) are dropped; failures reach the user as the
+// failed open.
+void QuietFluidSynth() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, SilentLog, nullptr);
+  });
+}
+
+}  // namespace
+
+#ifdef ZAN_HAVE_PULSE
+// An own PulseAudio playback stream that the synthesizer fills from the server's write
+// requests. PA_STREAM_ADJUST_LATENCY makes the target length the whole latency, so notes
+// sound within about that time; FluidSynth's own pulseaudio driver buffers a full period
+// more.
+class PulseOutput {
+ public:
+  ~PulseOutput() { stop(); }
+
+  // Connects to the default server (never spawns one). Learns the server's sample rate.
+  bool connect() {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return false;
+    pa_proplist *props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "ZAN Midi Piano");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano",
+                                            props);
+    pa_proplist_free(props);
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &PulseOutput::ContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    running_ = true;
+
+    pa_threaded_mainloop_lock(loop_);
+    pa_time_event *timer = armTimeout();
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY &&
+           PA_CONTEXT_IS_GOOD(state) && !timedOut_)
+      pa_threaded_mainloop_wait(loop_);
+    bool ok = state == PA_CONTEXT_READY;
+    if (ok) {
+      pa_operation *op = pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this);
+      while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING && !timedOut_)
+        pa_threaded_mainloop_wait(loop_);
+      if (op) pa_operation_unref(op);
+      ok = !timedOut_;
+    }
+    disarm(timer);
+    pa_threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+  std::uint32_t serverRate() const { return serverRate_; }
+
+  bool startStream(fluid_synth_t *synth, std::uint32_t rate, double targetMs) {
+    synth_ = synth;
+    rate_ = rate;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
+    pa_threaded_mainloop_lock(loop_);
+    stream_ = pa_stream_new(context_, "Midi Piano", &spec, nullptr);
+    bool ok = stream_ != nullptr;
+    if (ok) {
+      pa_stream_set_state_callback(stream_, &PulseOutput::StreamState, this);
+      pa_stream_set_write_callback(stream_, &PulseOutput::Write, this);
+      pa_stream_set_underflow_callback(stream_, &PulseOutput::Underflow, this);
+      pa_stream_set_buffer_attr_callback(stream_, &PulseOutput::BufferAttr, this);
+      pa_buffer_attr attr;
+      attr.maxlength = static_cast<std::uint32_t>(-1);
+      attr.tlength = bytesFor(targetMs);
+      attr.prebuf = static_cast<std::uint32_t>(-1);
+      attr.minreq = static_cast<std::uint32_t>(-1);
+      attr.fragsize = static_cast<std::uint32_t>(-1);
+      const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                        PA_STREAM_AUTO_TIMING_UPDATE);
+      ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
+    }
+    if (ok) {
+      timedOut_ = false;
+      pa_time_event *timer = armTimeout();
+      pa_stream_state_t state;
+      while ((state = pa_stream_get_state(stream_)) != PA_STREAM_READY &&
+             PA_STREAM_IS_GOOD(state) && !timedOut_)
+        pa_threaded_mainloop_wait(loop_);
+      disarm(timer);
+      ok = state == PA_STREAM_READY;
+      if (ok) readBufferAttr();
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+  void stop() {
+    if (loop_ && running_) pa_threaded_mainloop_lock(loop_);
+    if (stream_) {
+      pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+      pa_stream_set_buffer_attr_callback(stream_, nullptr, nullptr);
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (context_) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+      context_ = nullptr;
+    }
+    if (loop_ && running_) {
+      pa_threaded_mainloop_unlock(loop_);
+      pa_threaded_mainloop_stop(loop_);
+      running_ = false;
+    }
+    if (loop_) {
+      pa_threaded_mainloop_free(loop_);
+      loop_ = nullptr;
+    }
+    synth_ = nullptr;
+  }
+
+  double latencyMs() const { return latencyMs_.load(); }
+  int underruns() const { return underruns_.load(); }
+
+  // The stream's present latency as the server reports it; -1 when unknown.
+  double streamLatencyMs() {
+    if (!stream_) return -1;
+    pa_threaded_mainloop_lock(loop_);
+    pa_usec_t usec = 0;
+    int negative = 0;
+    const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
+    pa_threaded_mainloop_unlock(loop_);
+    return ok ? (negative ? -static_cast<double>(usec) : static_cast<double>(usec)) / 1000.0 : -1;
+  }
+
+ private:
+  static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+
+  std::uint32_t bytesFor(double ms) const {
+    return static_cast<std::uint32_t>(ms * rate_ / 1000.0) * kFrameBytes;
+  }
+
+  pa_time_event *armTimeout() {
+    timedOut_ = false;
+    return pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(kConnectTimeoutSeconds * 1e6),
+        &PulseOutput::Timeout, this);
+  }
+  void disarm(pa_time_event *timer) {
+    if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+  }
+
+  void readBufferAttr() {
+    if (const pa_buffer_attr *attr = pa_stream_get_buffer_attr(stream_)) {
+      tlength_ = attr->tlength;
+      latencyMs_ = 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_;
+    }
+  }
+
+  static void ContextState(pa_context *, void *self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
+  }
+  static void StreamState(pa_stream *, void *self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
+  }
+  static void Timeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
+    auto *out = static_cast<PulseOutput *>(self);
+    out->timedOut_ = true;
+    pa_threaded_mainloop_signal(out->loop_, 0);
+  }
+  static void ServerInfo(pa_context *, const pa_server_info *info, void *self) {
+    auto *out = static_cast<PulseOutput *>(self);
+    if (info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
+    pa_threaded_mainloop_signal(out->loop_, 0);
+  }
+  static void BufferAttr(pa_stream *, void *self) {
+    static_cast<PulseOutput *>(self)->readBufferAttr();
+  }
+
+  // Runs on the mainloop thread: renders exactly what the server asks for.
+  static void Write(pa_stream *stream, std::size_t bytes, void *self) {
+    auto *out = static_cast<PulseOutput *>(self);
+    while (bytes >= kFrameBytes) {
+      void *data = nullptr;
+      std::size_t chunk = bytes;
+      if (pa_stream_begin_write(stream, &data, &chunk) < 0 || !data) return;
+      const std::size_t frames = std::min(chunk, bytes) / kFrameBytes;
+      if (frames == 0) {
+        pa_stream_cancel_write(stream);
+        return;
+      }
+      float *samples = static_cast<float *>(data);
+      fluid_synth_write_float(out->synth_, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
+      for (std::size_t i = 0; i < 2 * frames; ++i)
+        samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+      pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+      bytes -= frames * kFrameBytes;
+    }
+  }
+
+  // A scheduler that wakes the audio thread late now and then empties a short buffer;
+  // when that repeats, the buffer grows a step.
+  static void Underflow(pa_stream *stream, void *self) {
+    auto *out = static_cast<PulseOutput *>(self);
+    ++out->underruns_;
+    if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
+    out->underrunsSinceStep = 0;
+    const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
+    if (!now || out->latencyMs_ + kLatencyStepMs > kLatencyLimitMs) return;
+    pa_buffer_attr attr = *now;
+    attr.tlength = now->tlength + out->bytesFor(kLatencyStepMs);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+      pa_operation_unref(op);
+  }
+
+  pa_threaded_mainloop *loop_ = nullptr;
+  pa_context *context_ = nullptr;
+  pa_stream *stream_ = nullptr;
+  fluid_synth_t *synth_ = nullptr;
+  bool running_ = false;
+  bool timedOut_ = false;
+  std::uint32_t serverRate_ = 48000;
+  std::uint32_t rate_ = 48000;
+  std::uint32_t tlength_ = 0;
+  int underrunsSinceStep = 0;
+  std::atomic<double> latencyMs_{0};
+  std::atomic<int> underruns_{0};
+};
+#else
+class PulseOutput {
+ public:
+  bool connect() { return false; }
+  std::uint32_t serverRate() const { return 48000; }
+  bool startStream(fluid_synth_t *, std::uint32_t, double) { return false; }
+  void stop() {}
+  double latencyMs() const { return 0; }
+  int underruns() const { return 0; }
+  double streamLatencyMs() { return -1; }
+};
+#endif
+
+struct SynthDevice::Impl {
+  fluid_settings_t *settings = nullptr;
+  fluid_synth_t *synth = nullptr;
+  fluid_audio_driver_t *driver = nullptr;
+  std::unique_ptr<PulseOutput> pulse;
+  double driverLatencyMs = 0;
+
+  ~Impl() {
+    // The audio thread renders from the synthesizer: stop it first.
+    if (pulse) pulse->stop();
+    pulse.reset();
+    if (driver) delete_fluid_audio_driver(driver);
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+};
+
+SynthOptions SynthOptions::FromEnvironment() {
+  SynthOptions options;
+  options.soundFont = Environment("ZAN_SOUNDFONT");
+  options.audio = Environment("ZAN_AUDIO");
+  return options;
+}
+
+std::vector<std::string> SoundFontCandidates() {
+  return {
+      "/usr/share/sounds/sf2/default-GM.sf2",   // Debian's alternatives link
+      "/usr/share/sounds/sf3/default-GM.sf3",   // the same, compressed
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",   // Debian, Ubuntu
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",     // Debian's small GM font
+      "/usr/share/soundfonts/default.sf2",      // Fedora, Arch
+      "/usr/share/soundfonts/FluidR3_GM.sf2",   // Fedora, Arch
+      "/usr/share/soundfonts/FluidR3_GM.sf3",   //
+      "/usr/share/sounds/sf2/GeneralUser.sf2",  //
+      "/usr/local/share/soundfonts/default.sf2",
+  };
+}
+
+std::string FindSoundFont() {
+  for (const std::string &path : SoundFontCandidates())
+    if (IsFile(path)) return path;
+  return {};
+}
+
+SynthDevice::SynthDevice(SynthOptions options) : options_(std::move(options)) {}
+
+SynthDevice::~SynthDevice() { close(); }
+
+bool SynthDevice::open() {
+  close();
+  QuietFluidSynth();
+  // A soundfont the user names must be there; the search is for the default only.
+  soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
+  if (!IsFile(soundFontPath_)) return false;
+
+  impl_ = std::make_unique<Impl>();
+  const std::string &audio = options_.audio;
+  // The server's rate is learnt before the synthesizer exists, so no resampling follows.
+  if (audio.empty() || audio == "pulse") {
+    impl_->pulse = std::make_unique<PulseOutput>();
+    if (impl_->pulse->connect()) {
+      sampleRate_ = static_cast<int>(impl_->pulse->serverRate());
+    } else {
+      impl_->pulse.reset();
+      if (audio == "pulse") return (close(), false);
+    }
+  } else {
+    sampleRate_ = kOfflineRate;
+  }
+
+  impl_->settings = new_fluid_settings();
+  if (!impl_->settings) return (close(), false);
+  fluid_settings_setnum(impl_->settings, "synth.sample-rate", sampleRate_);
+  fluid_settings_setnum(impl_->settings, "synth.gain", kGain);
+  fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading",
+                        FileSize(soundFontPath_) > kDynamicLoadingSize ? 1 : 0);
+  impl_->synth = new_fluid_synth(impl_->settings);
+  if (!impl_->synth ||
+      fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
+    return (close(), false);
+
+  if (!openAudio()) return (close(), false);
+  return true;
+}
+
+bool SynthDevice::openAudio() {
+  const std::string &audio = options_.audio;
+  if (audio == "none") {
+    output_ = "none";
+    return true;
+  }
+  if (impl_->pulse) {
+    if (openPulseStream()) return true;
+    impl_->pulse.reset();
+    if (audio == "pulse") return false;
+  }
+  if (!audio.empty()) return openFluidDriver(audio);
+  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"})
+    if (openFluidDriver(driver)) return true;
+  return false;
+}
+
+bool SynthDevice::openPulseStream() {
+  if (!impl_->pulse->startStream(impl_->synth, static_cast<std::uint32_t>(sampleRate_),
+                                 options_.targetLatencyMs))
+    return false;
+  output_ = "pulse-stream";
+  return true;
+}
+
+bool SynthDevice::openFluidDriver(const std::string &driver) {
+  // Drivers that cannot work here are not tried: ALSA without sound devices, JACK
+  // without a running server (libjack would try to start one).
+  if (driver == "alsa" && access("/dev/snd", F_OK) != 0) return false;
+  if (driver == "jack" && !JackServerRunning()) return false;
+  int period = 256;
+  int periods = 2;
+  if (driver == "pulseaudio" || driver == "pipewire") period = 512;  // 256 underruns often
+  fluid_settings_t *s = impl_->settings;
+  fluid_settings_setstr(s, "audio.driver", driver.c_str());
+  fluid_settings_setint(s, "audio.period-size", period);
+  fluid_settings_setint(s, "audio.periods", periods);
+  fluid_settings_setint(s, "audio.jack.autoconnect", 1);
+  fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
+  fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
+  impl_->driver = new_fluid_audio_driver(s, impl_->synth);
+  if (!impl_->driver) return false;
+  output_ = "fluidsynth:" + driver;
+  double rate = sampleRate_;
+  fluid_settings_getnum(s, "synth.sample-rate", &rate);
+  impl_->driverLatencyMs = 1000.0 * period * periods / rate;
+  return true;
+}
+
+bool SynthDevice::send(std::uint32_t message) {
+  if (!impl_ || !impl_->synth) return false;
+  fluid_synth_t *synth = impl_->synth;
+  const int status = static_cast<int>(message & 0xFF);
+  const int data1 = static_cast<int>((message >> 8) & 0xFF);
+  const int data2 = static_cast<int>((message >> 16) & 0xFF);
+  if (status < 0x80 || data1 > 127 || data2 > 127) return false;
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80:
+      fluid_synth_noteoff(synth, channel, data1);
+      return true;
+    case 0x90:  // velocity 0 is a note off
+      fluid_synth_noteon(synth, channel, data1, data2);
+      return true;
+    case 0xA0:
+      return fluid_synth_key_pressure(synth, channel, data1, data2) == FLUID_OK;
+    case 0xB0:
+      return fluid_synth_cc(synth, channel, data1, data2) == FLUID_OK;
+    case 0xC0:
+      return fluid_synth_program_change(synth, channel, data1) == FLUID_OK;
+    case 0xD0:
+      return fluid_synth_channel_pressure(synth, channel, data1) == FLUID_OK;
+    case 0xE0:
+      return fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)) == FLUID_OK;
+    default:
+      if (status == 0xFF) return fluid_synth_system_reset(synth) == FLUID_OK;
+      return false;
+  }
+}
+
+void SynthDevice::close() {
+  impl_.reset();
+  output_.clear();
+}
+
+void SynthDevice::render(float *left, float *right, int frames) {
+  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
+  fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
+}
+
+double SynthDevice::configuredLatencyMs() const {
+  if (!impl_) return 0;
+  if (impl_->pulse) return impl_->pulse->latencyMs();
+  return impl_->driverLatencyMs;
+}
+
+int SynthDevice::underruns() const {
+  return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0;
+}
+
+}  // namespace zan::midi
+
+namespace zan::midi {
+double SynthDevice::streamLatencyMs() const {
+  return impl_ && impl_->pulse ? impl_->pulse->streamLatencyMs() : -1;
+}
+}  // namespace zan::midi

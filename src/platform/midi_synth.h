@@ -1,0 +1,79 @@
+#pragma once
+// The built-in General MIDI synthesizer, MIDI device 0: FluidSynth with a GM soundfont.
+// Its audio goes to the desktop's sound server through an own low-latency PulseAudio stream
+// (PipeWire serves the same protocol), or else through FluidSynth's own drivers. Without an
+// audio output it renders on request into a buffer, which is how tests hear it.
+//
+// Environment: ZAN_SOUNDFONT names the soundfont (.sf2/.sf3) to load instead of the
+// distribution's default GM soundfont. ZAN_AUDIO chooses the output: unset or empty for the
+// automatic choice, "none" for no audio output, "pulse" for the own PulseAudio stream only,
+// or the name of one FluidSynth audio driver ("pulseaudio", "pipewire", "alsa", "jack", ...).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/midi_service.h"
+
+namespace zan::midi {
+
+struct SynthOptions {
+  // Empty: the first soundfont found by FindSoundFont().
+  std::string soundFont;
+  // As ZAN_AUDIO: "" automatic, "none", "pulse", or a FluidSynth driver name.
+  std::string audio;
+  // Target latency of the own PulseAudio stream, in milliseconds.
+  double targetLatencyMs = 9.0;
+  // Read ZAN_SOUNDFONT and ZAN_AUDIO.
+  static SynthOptions FromEnvironment();
+};
+
+// The soundfont paths tried, in order; existing or not.
+std::vector<std::string> SoundFontCandidates();
+// The first existing candidate, or "" when there is none.
+std::string FindSoundFont();
+
+class SynthDevice final : public Device {
+ public:
+  explicit SynthDevice(SynthOptions options = SynthOptions::FromEnvironment());
+  ~SynthDevice() override;
+  SynthDevice(const SynthDevice &) = delete;
+  SynthDevice &operator=(const SynthDevice &) = delete;
+
+  // Creates the synthesizer, loads the soundfont and starts the audio output; false when
+  // the soundfont cannot be loaded or no audio output opens (unless the output is "none").
+  bool open() override;
+  // Plays one short message: status in byte 0, data bytes in bytes 1 and 2.
+  bool send(std::uint32_t message) override;
+  void close() override;
+
+  // With the output "none": renders `frames` stereo frames into the two buffers.
+  void render(float *left, float *right, int frames);
+
+  int sampleRate() const { return sampleRate_; }
+  // Which output plays: "pulse-stream", "fluidsynth:<driver>" or "none".
+  const std::string &output() const { return output_; }
+  // The audio buffering the output was configured with, in milliseconds.
+  double configuredLatencyMs() const;
+  // Buffer underruns of the own PulseAudio stream since open (0 for other outputs).
+  int underruns() const;
+  // The own PulseAudio stream's present latency as its server reports it; -1 otherwise.
+  double streamLatencyMs() const;
+  const std::string &soundFontPath() const { return soundFontPath_; }
+
+  struct Impl;
+
+ private:
+  bool openAudio();
+  bool openPulseStream();
+  bool openFluidDriver(const std::string &driver);
+
+  SynthOptions options_;
+  std::unique_ptr<Impl> impl_;
+  int sampleRate_ = 48000;
+  std::string output_;
+  std::string soundFontPath_;
+};
+
+}  // namespace zan::midi

@@ -1,0 +1,42 @@
+// Opening the MIDI output, with the one failure the user is told about.
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+
+#include "platform/midi_service.h"
+#include "shared/shared.h"
+
+namespace zan {
+
+namespace {
+
+// Style 48: exclamation icon and a single OK button.
+void ShowOpenFailure() {
+  const QString text = QStringLiteral("  Der MIDI Mapper öffnet nicht. Er wird entweder ") +
+                       QStringLiteral("gerade von einem anderen Programm benötigt, ") +
+                       QStringLiteral("oder er wurde nicht korrekt installiert.") + QChar(10) +
+                       QChar(10) +
+                       QStringLiteral("  Das Midi Piano kann nur dann Töne abspielen, ") +
+                       QStringLiteral("wenn sich der MIDI Mapper öffnen läßt.");
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("ZAN Midi Piano : Initialisierungsfehler"),
+                  text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+}  // namespace
+
+void OpenMidiOut() {
+  // ZAN_MIDI_OUT picks another device than 0: a device number or part of a port name.
+  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection) {
+    const auto device = midi::ResolveDeviceSelection(selection);
+    if (!device) {
+      ShowOpenFailure();
+      return;
+    }
+    MidiDeviceId = *device;
+  }
+  const std::uint16_t result = midi::midiOutOpen(&hMidiOut, MidiDeviceId, 0, 0, 0);
+  if (result != 0) ShowOpenFailure();
+}
+
+}  // namespace zan
