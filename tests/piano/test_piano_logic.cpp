@@ -1,6 +1,7 @@
 // Window-free logic of the piano: key geometry, the computer-keyboard map, the range
 // offsets, the held-note list, the messages and captions, and the settings clamp.
 #include <QtTest>
+#include <set>
 
 #include "piano/held_notes.h"
 #include "piano/key_geometry.h"
