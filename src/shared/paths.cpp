@@ -31,10 +31,14 @@ QString DataPath(const QString &fileName) { return JoinProgramPath(DataDir(), fi
 
 QString FindFileNoCase(const QString &dir, const QString &fileName) {
   QDir d(dir);
-  if (!d.exists()) return {};
-  const QStringList names = d.entryList({fileName}, QDir::Files | QDir::Hidden | QDir::System,
-                                        QDir::Name);
-  // entryList's name filters are case-insensitive by default.
+  if (fileName.isEmpty() || !d.exists()) return {};
+  // The exact spelling first, so that of several names differing only in case the same file is
+  // always the one read and written.
+  const QString exact = d.filePath(fileName);
+  if (QFileInfo(exact).isFile()) return exact;
+  // Compared by hand rather than with a name filter: a filter is a wildcard pattern, in which a
+  // name holding '[', '*' or '?' would not match itself.
+  const QStringList names = d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   for (const QString &name : names) {
     if (name.compare(fileName, Qt::CaseInsensitive) == 0) return d.filePath(name);
   }

@@ -1,0 +1,16 @@
+#pragma once
+// The shared procedures that need widgets.
+class QComboBox;
+
+namespace zan {
+
+// Appends the 128 General MIDI instrument names to `list` in program order; it neither clears,
+// sorts nor selects.
+void FillInstrumentList(QComboBox *list);
+
+// Shows the information text of `kind` (0 program information, 1 note on the notations, any
+// other value the piano's keyboard help) in a modal message box with only an OK button and no
+// icon; returns when the box has been closed.
+void ShowInfoMessage(int kind);
+
+}  // namespace zan
