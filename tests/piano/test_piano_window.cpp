@@ -1,0 +1,804 @@
+// The real piano window (offscreen, or under X11 when run so), its MIDI messages seen by the
+// recording backend, and its settings file on disk.
+#include <QAccessible>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <map>
+#include <random>
+
+#include "piano/held_notes.h"
+#include "piano_test_support.h"
+#include "shared/forms.h"
+#include "shared/paths.h"
+#include "shared/settings.h"
+#include "shared/shared.h"
+
+using namespace zan;
+using namespace zan::piano;
+using namespace pianotest;
+
+using Msgs = std::vector<ShortMessage>;
+
+class PianoWindowTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  midi::Recorder rec_;
+  QWidget mainWindow_;
+
+  Piano *Open() {
+    ShowPianoWindow();
+    Piano *p = PianoWindow();
+    if (p && !QTest::qWaitForWindowExposed(p)) return nullptr;
+    if (p) {
+      p->activateWindow();
+      if (!QTest::qWaitForWindowActive(p)) qWarning("piano window not active");
+    }
+    return p;
+  }
+  void Close() {
+    UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static QString Caption(Piano *p, int frame) { return p->Frame1[std::size_t(frame)]->title(); }
+  static int PressedKeys(Piano *p) {
+    int n = 0;
+    for (SSPanel *k : p->PianoKey) n += k->bevel() == BevelNone;
+    return n;
+  }
+  void WriteSettings(const ChannelSettings &s) { QVERIFY(WriteSettingsFile(SettingsFilePath(), s)); }
+  // Messages since the last clear.
+  Msgs Sent() const { return pianotest::Sent(rec_); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    ProgramDir = dir_.path();
+    midi::InstallRecorder(&rec_);
+    QuintzirWindow = &mainWindow_;
+  }
+  void cleanupTestCase() {
+    midi::InstallRecorder(nullptr);
+    QuintzirWindow = nullptr;
+  }
+  void init() {
+    QFile::remove(SettingsFilePath());
+    CurrentChannel = 0;
+    HeldCount = 0;
+    rec_.clear();
+    rec_.failOpen = false;
+  }
+  void cleanup() {
+    if (PianoWindowLoaded()) Close();
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // --- Load sequence -------------------------------------------------------------------
+
+  void loadSequence_data() {
+    QTest::addColumn<int>("ch0Octave");
+    QTest::addColumn<int>("ch0Pan");
+    QTest::addColumn<bool>("writeFile");
+    QTest::addColumn<QString>("octaveCaption");
+    QTest::addColumn<int>("octaveSlider");
+    QTest::newRow("no settings file") << 24 << 64 << false << "Oktave" << 2;
+    QTest::newRow("channel 0 octave 36") << 36 << 64 << true << "Oktave  3" << 3;
+    QTest::newRow("channel 0 pan 30") << 24 << 30 << true << "Oktave" << 2;
+  }
+  void loadSequence() {
+    QFETCH(int, ch0Octave);
+    QFETCH(int, ch0Pan);
+    QFETCH(bool, writeFile);
+    QFETCH(QString, octaveCaption);
+    QFETCH(int, octaveSlider);
+    if (writeFile) {
+      ChannelSettings s = DefaultChannelSettings();
+      s.Octave[0] = std::int16_t(ch0Octave);
+      s.Pan[0] = std::int16_t(ch0Pan);
+      WriteSettings(s);
+    }
+    Piano *p = Open();
+    QVERIFY(p);
+    // The output opens after the selector was filled: the first program change is lost.
+    QVERIFY(!rec_.events.empty());
+    QCOMPARE(rec_.events.front().kind, midi::RecordedEvent::Open);
+    Msgs expected = {PanMessage(0, 64)};  // step 7, before the file is read
+    for (int c = 0; c < 16; ++c) {        // every channel's stored program and pan
+      expected.push_back(ProgramChangeMessage(c, 0));
+      expected.push_back(PanMessage(c, c == 0 ? ch0Pan : 64));
+    }
+    if (ch0Pan != 64) expected.push_back(PanMessage(0, ch0Pan));  // channel switch to 0
+    expected.push_back(ProgramChangeMessage(0, 0));               // the last step
+    QCOMPARE(Fmt(Sent()), Fmt(expected));
+
+    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 0"));
+    QCOMPARE(Caption(p, 1), QStringLiteral("Lautstärke  100"));
+    QCOMPARE(Caption(p, 2), QString("Midi Kanal  1"));
+    QCOMPARE(Caption(p, 3), QString("L - Pan - R"));
+    QCOMPARE(Caption(p, 4), octaveCaption);
+    QCOMPARE(Caption(p, 5), QString("Midi Piano Einstellungen"));
+    QCOMPARE(p->HScroll[2]->value(), ch0Pan);
+    QCOMPARE(p->HScroll[3]->value(), octaveSlider);
+    QCOMPARE(p->ComboPatch->count(), 128);
+    QCOMPARE(p->ComboPatch->itemText(76), QString("Bottle Blow"));
+    QCOMPARE(CurrentChannel, std::int16_t(0));
+    QVERIFY(!QApplication::overrideCursor());  // the wait pointer is gone
+    QCOMPARE(p->pos(), QPoint(0, 0));
+    QCOMPARE(QApplication::focusWidget(), p->Command1[2]);  // "?": keys play at once
+  }
+
+  void reloadAfterChannelFive() {
+    Piano *p = Open();
+    QVERIFY(p);
+    p->HScroll[1]->setValue(5);
+    Close();
+    rec_.clear();
+    p = Open();
+    QVERIFY(p);
+    const Msgs sent = Sent();
+    QVERIFY(!sent.empty());
+    QCOMPARE(sent.front(), PanMessage(5, 64));  // load step 7 acts on the channel left current
+    QCOMPARE(CurrentChannel, std::int16_t(0));
+    QCOMPARE(Caption(p, 2), QString("Midi Kanal  1"));
+  }
+
+  void failedOpenStillPlays() {
+    rec_.failOpen = true;
+    QString boxTitle;
+    QTimer::singleShot(0, [&] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        boxTitle = box->windowTitle();
+        box->accept();
+      }
+    });
+    Piano *p = Open();
+    QVERIFY(p);
+    QCOMPARE(boxTitle, QString("ZAN Midi Piano : Initialisierungsfehler"));
+    Press(T);
+    QCOMPARE(p->PianoKey[48]->bevel(), int(BevelNone));
+    QVERIFY(p->Shape1->isVisible());
+    QVERIFY(rec_.messages().empty());
+    Release(T);
+  }
+
+  // --- Layout --------------------------------------------------------------------------
+
+  void layout() {
+    Piano *p = Open();
+    QVERIFY(p);
+    QCOMPARE(p->size(), QSize(Twips(9312), Twips(1872)));
+    QCOMPARE(p->windowTitle(), QString("ZAN Midi Piano"));
+    for (int i = 0; i < KeyCount; ++i) {
+      SSPanel *k = p->PianoKey[std::size_t(i)];
+      QCOMPARE(k->geometry(), TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
+      QCOMPARE(k->background(), IsBlackKey(i) ? QColor(Qt::black) : QColor(Qt::white));
+      QCOMPARE(k->bevel(), int(BevelRaised));
+      QCOMPARE(p->KeyAtPoint(p->Panel3D3->mapFrom(p, KeyPoint(p, i))), i);
+    }
+    // Black keys lie on top: later in the stacking order than both white neighbours.
+    const QObjectList &kids = p->Panel3D3->children();
+    QVERIFY(kids.indexOf(p->PianoKey[1]) > kids.indexOf(p->PianoKey[0]));
+    QVERIFY(kids.indexOf(p->PianoKey[1]) > kids.indexOf(p->PianoKey[2]));
+    // Buttons: "X" on top, "-" below, "?" at the bottom; "..." over the instrument frame.
+    QVERIFY(p->Command1[1]->y() < p->Command1[0]->y());
+    QVERIFY(p->Command1[0]->y() < p->Command1[2]->y());
+    QCOMPARE(p->Command1[3]->text(), QString("..."));
+    QVERIFY(p->Command1[3]->isVisible());
+    QCOMPARE(p->childAt(p->Command1[3]->geometry().center()), p->Command1[3]);
+    QVERIFY(!p->Shape1->isVisible());
+    // Focus order from "?" onwards.
+    QWidget *expected[] = {p->Command1[3], p->ComboPatch, p->HScroll[0], p->HScroll[1],
+                           p->HScroll[2], p->HScroll[3], p->Command1[1], p->Command1[0]};
+    QWidget *w = p->Command1[2];
+    for (QWidget *next : expected) {
+      w = w->nextInFocusChain();
+      while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+      QCOMPARE(w, next);
+    }
+    const int steps[4][3] = {{127, 10, 100}, {15, 2, 0}, {127, 10, 64}, {4, 10, 2}};
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(p->HScroll[std::size_t(i)]->maximum(), steps[i][0]);
+      QCOMPARE(p->HScroll[std::size_t(i)]->pageStep(), steps[i][1]);
+      QCOMPARE(p->HScroll[std::size_t(i)]->value(), steps[i][2]);
+    }
+  }
+
+  void accessibility() {
+    Piano *p = Open();
+    QVERIFY(p);
+    auto name = [](QObject *o) {
+      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(o);
+      return a ? a->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(p->Frame1[5]), QString("Midi Piano Einstellungen"));
+    QCOMPARE(name(p->Frame1[2]), QString("Midi Kanal  1"));  // nested frame, current caption
+    Tap(Pad7);
+    QCOMPARE(name(p->Frame1[2]), QString("Midi Kanal  2"));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(p->HScroll[0]);
+    QVERIFY(slider && slider->valueInterface());
+    QCOMPARE(slider->valueInterface()->currentValue().toInt(), 100);
+    QCOMPARE(name(p->PianoKey[0]), QString("C 1"));  // key 0 sounds note 24
+    QCOMPARE(name(p->PianoKey[37]), QString("Cis 4"));
+    QCOMPARE(name(p->Command1[2]), QString("?"));
+    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(p->PianoKey[48]);
+    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
+    Press(T);
+    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("gedrückt"));
+    Release(T);
+    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
+    Tap(Pad9);  // octave up: the keys are announced by the notes they sound now
+    QCOMPARE(name(p->PianoKey[0]), QString("C 2"));
+  }
+
+  // --- Mouse ---------------------------------------------------------------------------
+
+  void mousePressReleaseOnKey() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100)}));
+    QCOMPARE(p->PianoKey[40]->bevel(), int(BevelNone));
+    QVERIFY(p->Shape1->isVisible());
+    QCOMPARE(p->Shape1->x(), Twips(MarkerLeft(40)));
+    QCOMPARE(p->Shape1->y(), Twips(MarkerTop));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BitmapCursor);
+    MouseMove(p, KeyPoint(p, 40) + QPoint(2, 1));  // moving inside the key: absorbed
+    MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40) + QPoint(2, 1));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40})}));
+    QCOMPARE(PressedKeys(p), 0);
+    QVERIFY(!p->Shape1->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void mouseDragBuildsCluster() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    MouseMove(p, KeyPoint(p, 41));
+    MouseMove(p, KeyPoint(p, 40));
+    QCOMPARE(PressedKeys(p), 2);
+    QCOMPARE(p->Shape1->x(), Twips(MarkerLeft(40)));
+    MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOnMessage(0, 65, 100),
+                                NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40}),
+                                NoteOffMessage({65, 0, 41}), NoteOffMessage({64, 0, 40})}));
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  void mouseBlackKeyWinsOverWhite() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    // The upper part of the boundary between C (0) and D (2) belongs to C sharp.
+    const QPoint onBoth = p->Panel3D3->mapTo(p, QPoint(Twips(340), Twips(200)));
+    MousePress(p, Qt::LeftButton, {}, onBoth);
+    MouseRelease(p, Qt::LeftButton, {}, onBoth);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 25, 100), NoteOffMessage({25, 0, 1})}));
+  }
+
+  void mouseReleaseOutsideKeepsNotes() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    MouseMove(p, QPoint(300, 20));  // over the settings strip
+    MouseRelease(p, Qt::LeftButton, {}, QPoint(300, 20));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100)}));
+    QVERIFY(p->Shape1->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    // A press on the key bed beside the keys starts nothing.
+    MousePress(p, Qt::LeftButton, {}, p->Panel3D3->mapTo(p, QPoint(2, 2)));
+    MouseRelease(p, Qt::LeftButton, {}, p->Panel3D3->mapTo(p, QPoint(2, 2)));
+    QCOMPARE(Sent().size(), std::size_t(1));
+    // Any key of the computer keyboard released without Shift releases them.
+    Tap(D);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40})}));
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  void mouseKeyClickMovesFocusFromSelector() {
+    Piano *p = Open();
+    QVERIFY(p);
+    p->ComboPatch->setFocus();
+    QVERIFY(p->SelectorFocused);
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    QCOMPARE(QApplication::focusWidget(), p->HScroll[0]);
+    QVERIFY(!p->SelectorFocused);
+    rec_.clear();
+    Tap(T);  // the keyboard plays again
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOffMessage({72, 0, 48})}));
+  }
+
+  void selectorKeepsItsKeys() {
+    Piano *p = Open();
+    QVERIFY(p);
+    p->ComboPatch->setFocus();
+    rec_.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_T, {}, 28, 0, 0, "t");
+    QApplication::sendEvent(p->ComboPatch, &press);
+    QVERIFY(HeldCount == 0);
+    for (const auto &m : Sent()) QVERIFY((m.status & 0xF0) != 0x90);
+  }
+
+  // --- Computer keyboard ---------------------------------------------------------------
+
+  void keyboardCases_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("pressedAfter");
+    // Script: +K / -K press / release; keys: T Z S(hift) C(trl) A(lt) + <; r = auto-repeat pair.
+    QTest::newRow("T") << "+T -T" << "90 72 100, 90 72 0" << 0;
+    QTest::newRow("T then Z, release Z") << "+T +Z -Z" << "90 72 100, 90 74 100, 90 72 0, 90 74 0"
+                                         << 0;
+    QTest::newRow("Shift sustains") << "+S +T -T +Z -Z" << "90 72 100, 90 74 100" << 2;
+    QTest::newRow("Shift released") << "+S +T -T +Z -Z -S"
+                                    << "90 72 100, 90 74 100, 90 72 0, 90 74 0" << 0;
+    QTest::newRow("Ctrl with +") << "+C ++" << "90 108 100" << 0;
+    QTest::newRow("Alt with <") << "+A +<" << "90 24 100" << 1;
+    QTest::newRow("auto-repeat") << "+T r r r r -T" << "90 72 100, 90 72 0" << 0;
+    QTest::newRow("Ctrl released releases") << "+C ++ -C" << "90 108 100, 90 108 0" << 0;
+  }
+  void keyboardCases() {
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QFETCH(int, pressedAfter);
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    bool shift = false, ctrl = false, alt = false;
+    const Key *last = nullptr;
+    for (const QString &step : script.split(' ')) {
+      if (step == "r") {  // X11 repeats a held key as release-and-press pairs
+        Release(*last, Mods(shift, ctrl, alt), true);
+        Press(*last, Mods(shift, ctrl, alt), true);
+        continue;
+      }
+      const bool down = step[0] == '+';
+      const QChar c = step[1];
+      const Key *k = c == 'T' ? &T : c == 'Z' ? &Z : c == 'S' ? &ShiftKey : c == 'C' ? &CtrlKey
+                   : c == 'A' ? &AltKey : c == '+' ? &Plus : &Less;
+      // The event of a modifier key carries the state before it.
+      if (down) Press(*k, Mods(shift, ctrl, alt));
+      else Release(*k, Mods(shift, ctrl, alt));
+      if (k == &ShiftKey) shift = down;
+      if (k == &CtrlKey) ctrl = down;
+      if (k == &AltKey) alt = down;
+      last = k;
+    }
+    const Msgs sent = Sent();
+    QStringList got;
+    for (const auto &m : sent) got << QStringLiteral("%1 %2 %3").arg(m.status, 0, 16).arg(m.data1).arg(m.data2);
+    QCOMPARE(got.join(", "), expected);
+    QCOMPARE(PressedKeys(p), pressedAfter);
+    if (QTest::currentDataTag() == QLatin1String("Alt with <")) {
+      QCOMPARE(p->PianoKey[0]->bevel(), int(BevelNone));
+    }
+    if (QTest::currentDataTag() == QLatin1String("Ctrl with +")) {
+      QVERIFY(!p->Shape1->isVisible());  // key 84 has no key on screen
+      QCOMPARE(HeldCount, std::int16_t(1));
+    }
+  }
+
+  void scanCodeDecidesOnX11() {
+    // On a US layout the key right of T reports Y; its position plays D like the German Z.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      QSKIP("native scan codes are read on X11 and Wayland only");
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const Key usY{Qt::Key_Y, 29, "y"};
+    const Key usZ{Qt::Key_Z, 52, "z"};
+    Tap(usY);
+    Tap(usZ);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 74, 100), NoteOffMessage({74, 0, 50}),
+                                NoteOnMessage(0, 50, 100), NoteOffMessage({50, 0, 26})}));
+  }
+
+  void silentKeys() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    for (const Key &k : {D, Key{Qt::Key_J, 44, "j"}, Key{Qt::Key_5, 14, "5"}, Key{Qt::Key_8, 17, "8"}})
+      Press(k);
+    QVERIFY(rec_.messages().empty());
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  // --- Sound controls ------------------------------------------------------------------
+
+  void channelSwitchSendsOnlyDifferences() {
+    ChannelSettings s = DefaultChannelSettings();
+    s.Instrument[2] = 40;
+    s.Pan[2] = 20;
+    WriteSettings(s);
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    Tap(Pad7);  // channel 1 -> 2: both at instrument 0, pan 64
+    QCOMPARE(Fmt(Sent()), QString());
+    QCOMPARE(Caption(p, 2), QString("Midi Kanal  2"));
+    Tap(Pad7);  // channel 2 -> 3: instrument 40, pan 20
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(2, 40), PanMessage(2, 20)}));
+    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 40"));
+    QCOMPARE(p->ComboPatch->currentText(), QString("Violin"));
+    QCOMPARE(p->HScroll[2]->value(), 20);
+  }
+
+  void sliderEnds() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    Tap(Pad1);  // channel 1: nothing below
+    QCOMPARE(CurrentChannel, std::int16_t(0));
+    for (int i = 0; i < 20; ++i) Tap(Pad7);
+    QCOMPARE(CurrentChannel, std::int16_t(15));
+    QCOMPARE(Caption(p, 2), QString("Midi Kanal  16"));
+    Tap(Pad9);
+    Tap(Pad9);
+    Tap(Pad9);
+    QCOMPARE(p->HScroll[3]->value(), 4);
+    QCOMPARE(ChannelOctave[15], std::int16_t(48));
+    QCOMPARE(Caption(p, 4), QString("Oktave  4"));
+    QVERIFY(rec_.messages().empty());  // equal channels, octave sends nothing
+  }
+
+  void presetF5Twice() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    Tap(FKey(5));
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 33)}));
+    QCOMPARE(p->ComboPatch->currentText(), QString("Electric Bass (finger)"));
+    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 33"));
+    Tap(FKey(5));
+    QCOMPARE(Sent().size(), std::size_t(1));
+    Tap(FKey(12));
+    QCOMPARE(Sent().back(), ProgramChangeMessage(0, 110));
+  }
+
+  void instrumentStepKeys() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    Tap(PadMinus);  // at entry 0: nothing
+    Tap(PadPlus);
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 1)}));
+    p->ComboPatch->setCurrentIndex(127);
+    rec_.clear();
+    Tap(PadPlus);  // at the last entry: nothing happens
+    QCOMPARE(p->ComboPatch->currentIndex(), 127);
+    QVERIFY(rec_.messages().empty());
+    Tap(PadMinus);
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 126)}));
+  }
+
+  void selectInstrumentFromMenu() {
+    QVERIFY(!PianoWindowLoaded());
+    PianoSelectInstrument(5);  // not loaded: nothing
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    PianoSelectInstrument(76);
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 76)}));
+    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 76"));
+    QCOMPARE(ChannelInstrument[0], std::int16_t(76));
+  }
+
+  void volumeAndPanSliders() {
+    Piano *p = Open();
+    QVERIFY(p);
+    Tap(Pad7);
+    Tap(Pad7);
+    Tap(Pad7);  // channel 4 (internal 3)
+    rec_.clear();
+    p->HScroll[2]->setValue(0);
+    QCOMPARE(Fmt(Sent()), Fmt({PanMessage(3, 0)}));
+    QCOMPARE(Caption(p, 3), QString("L - Pan - R"));
+    p->HScroll[0]->setValue(90);
+    QCOMPARE(Caption(p, 1), QStringLiteral("Lautstärke  90"));
+    QCOMPARE(Sent().size(), std::size_t(1));
+    Tap(T);
+    QCOMPARE(Sent()[1], NoteOnMessage(3, 72, 90));
+  }
+
+  void helpKey() {
+    Piano *p = Open();
+    QVERIFY(p);
+    QString text;
+    QTimer::singleShot(0, [&] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        text = box->text();
+        box->accept();
+      }
+    });
+    Press(FKey(1));
+    QVERIFY(!text.isEmpty());
+    Release(FKey(1));
+  }
+
+  void escapeUnloads() {
+    mainWindow_.showMinimized();
+    Piano *p = Open();
+    QVERIFY(p);
+    PianoWindowShown = true;
+    Tap(T);
+    p->HScroll[0]->setValue(77);
+    rec_.clear();
+    Press(Escape);
+    QVERIFY(!PianoWindowLoaded());
+    QCOMPARE(PianoWindowShown, false);
+    QVERIFY(mainWindow_.isVisible());
+    QVERIFY(!(mainWindow_.windowState() & Qt::WindowMinimized));
+    QVERIFY(!rec_.events.empty());
+    QCOMPARE(rec_.events.back().kind, midi::RecordedEvent::Close);
+    QFile f(SettingsFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    ChannelSettings expected = DefaultChannelSettings();
+    expected.Volume[0] = 77;
+    QCOMPARE(f.readAll(), SerializeSettings(expected));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The settings survive: the next load shows them.
+    p = Open();
+    QVERIFY(p);
+    QCOMPARE(p->HScroll[0]->value(), 77);
+  }
+
+  void buttons() {
+    Piano *p = Open();
+    QVERIFY(p);
+    QTest::mouseClick(p->Command1[0], Qt::LeftButton);  // "-"
+    QTRY_VERIFY(p->windowState() & Qt::WindowMinimized);
+    ShowPianoWindow();  // shown again from the main window: restored, same window
+    QCOMPARE(PianoWindow(), p);
+    QVERIFY(!(p->windowState() & Qt::WindowMinimized));
+    QTest::mouseClick(p->Command1[1], Qt::LeftButton);  // "X"
+    QVERIFY(!PianoWindowLoaded());
+  }
+
+  void windowCloseRunsUnload() {
+    Piano *p = Open();
+    QVERIFY(p);
+    p->close();
+    QVERIFY(!PianoWindowLoaded());
+    QVERIFY(QFile::exists(SettingsFilePath()));
+  }
+
+  // --- Faults of the classic design, mended --------------------------------------------
+
+  void noteOffGoesToItsOwnChannel() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    Press(T);     // note on, channel 1 (internal 0)
+    Press(Pad7);  // channel 2
+    Release(Pad7);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOffMessage({72, 0, 48})}));
+    QCOMPARE(CurrentChannel, std::int16_t(1));
+  }
+
+  void releaseRaisesKeysAfterOctaveChange() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const auto shift = Mods(true, false, false);
+    Press(ShiftKey);
+    Press(T, shift);  // key 48, note 72
+    Release(T, shift);
+    Press(Pad9, shift);  // octave 3
+    Release(Pad9, shift);
+    Press(T, shift);  // key 48, note 84
+    Release(T, shift);
+    QCOMPARE(PressedKeys(p), 1);
+    Release(ShiftKey, shift);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOnMessage(0, 84, 100),
+                                NoteOffMessage({72, 0, 48}), NoteOffMessage({84, 0, 48})}));
+    QCOMPARE(PressedKeys(p), 0);
+    QCOMPARE(p->PianoKey[48]->bevel(), int(BevelRaised));
+    QCOMPARE(p->PianoKey[36]->bevel(), int(BevelRaised));
+  }
+
+  void fullListStartsNoNote() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const auto shift = Mods(true, false, false);
+    Press(ShiftKey);
+    for (int i = 0; i < HeldNotesSize; ++i) Press(i % 2 ? Z : T, shift);
+    QCOMPARE(int(HeldCount), HeldNotesSize);
+    QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
+    Press(Less, shift);  // no room left: not started, its key stays up
+    QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
+    QCOMPARE(p->PianoKey[24]->bevel(), int(BevelRaised));
+    Release(ShiftKey, shift);
+    const Msgs sent = Sent();
+    QCOMPARE(sent.size(), std::size_t(2 * HeldNotesSize));
+    for (int i = 0; i < HeldNotesSize; ++i)
+      QCOMPARE(sent[std::size_t(HeldNotesSize + i)], NoteOffMessage({std::int16_t(i % 2 ? 74 : 72), 0, 0}));
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  void notesAbove127AreNotSent() {
+    Piano *p = Open();
+    QVERIFY(p);
+    Tap(Pad9);
+    Tap(Pad9);  // octave offset 48
+    rec_.clear();
+    const auto ctrl = Mods(false, true, false);
+    Press(CtrlKey);
+    Press(Plus, ctrl);  // 36 + 48 + 48 = 132
+    Press(P, ctrl);     // 33 + 96 = 129
+    Press(I, ctrl);     // 29 + 96 = 125
+    QCOMPARE(HeldCount, std::int16_t(1));
+    Release(CtrlKey, ctrl);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 125, 100), NoteOffMessage({125, 0, 77})}));
+  }
+
+  void unloadReleasesHeldNotesFirst() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const auto shift = Mods(true, false, false);
+    Press(ShiftKey);
+    Press(T, shift);
+    Release(T, shift);
+    QTest::mouseClick(p->Command1[1], Qt::LeftButton);  // "X"
+    QVERIFY(!PianoWindowLoaded());
+    // The note off reaches the output before it closes.
+    QCOMPARE(rec_.events.size(), std::size_t(3));
+    QCOMPARE(rec_.events[0].message, PackShortMessage(0x90, 72, 100));
+    QCOMPARE(rec_.events[1].message, PackShortMessage(0x90, 72, 0));
+    QCOMPARE(rec_.events[1].handle, rec_.events[0].handle);
+    QCOMPARE(rec_.events[2].kind, midi::RecordedEvent::Close);
+    QCOMPARE(HeldCount, std::int16_t(0));
+  }
+
+  void loadTellsEveryChannelItsSound() {
+    // Two channels with the same instrument: the second one's program must go out too.
+    ChannelSettings s = DefaultChannelSettings();
+    s.Instrument[0] = 40;
+    s.Instrument[1] = 40;
+    s.Pan[1] = 10;
+    s.Pan[9] = 100;
+    WriteSettings(s);
+    Piano *p = Open();
+    QVERIFY(p);
+    Tap(Pad7);  // channel 2: same instrument, only pan differs
+    std::map<int, int> program, pan;
+    for (const auto &m : Sent()) {
+      if ((m.status & 0xF0) == 0xC0) program[m.status & 0x0F] = m.data1;
+      if ((m.status & 0xF0) == 0xB0 && m.data1 == 10) pan[m.status & 0x0F] = m.data2;
+    }
+    for (int c = 0; c < 16; ++c) {
+      QCOMPARE(program[c], int(s.Instrument[std::size_t(c)]));
+      QCOMPARE(pan[c], int(s.Pan[std::size_t(c)]));
+    }
+    QCOMPARE(p->ComboPatch->currentIndex(), 40);
+  }
+
+  void outOfRangeSettingsAreClamped() {
+    ChannelSettings s = DefaultChannelSettings();
+    s.Instrument[0] = 200;
+    s.Volume[0] = -5;
+    s.Pan[0] = 500;
+    s.Octave[0] = 30;  // halfway between positions 2 and 3
+    WriteSettings(s);
+    Piano *p = Open();
+    QVERIFY(p);
+    QCOMPARE(p->ComboPatch->currentIndex(), 127);
+    QCOMPARE(p->HScroll[0]->value(), 0);
+    QCOMPARE(p->HScroll[2]->value(), 127);
+    QCOMPARE(p->HScroll[3]->value(), 3);
+    QCOMPARE(ChannelOctave[0], std::int16_t(36));
+    for (const auto &m : Sent()) QVERIFY(m.data1 <= 127 && m.data2 <= 127);
+    QCOMPARE(Sent().back(), ProgramChangeMessage(0, 127));
+  }
+
+  // --- Random sequences ----------------------------------------------------------------
+
+  void randomSequencesLeaveNothingSounding() {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::mt19937 rng(seed);
+      auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+      Piano *p = Open();
+      QVERIFY(p);
+      rec_.clear();
+      bool shift = false, ctrl = false, alt = false, mouse = false;
+      for (int step = 0; step < 600; ++step) {
+        p = PianoWindow();
+        if (!p) {
+          p = Open();
+          QVERIFY(p);
+          shift = ctrl = alt = mouse = false;
+        }
+        const auto mods = Mods(shift, ctrl, alt);
+        const int op = pick(100);
+        if (op < 35) {
+          const auto &[key, index] = NoteKeys()[std::size_t(pick(int(NoteKeys().size())))];
+          Press(key, mods);
+          if (pick(3)) Release(key, mods, pick(4) == 0);  // sometimes an auto-repeat release
+        } else if (op < 45) {
+          Press(ShiftKey, mods);
+          shift = !shift;
+          if (!shift) Release(ShiftKey, Mods(true, ctrl, alt));
+        } else if (op < 52) {
+          if (!ctrl) Press(CtrlKey, mods); else Release(CtrlKey, mods);
+          ctrl = !ctrl;
+        } else if (op < 58) {
+          if (!alt) Press(AltKey, mods); else Release(AltKey, mods);
+          alt = !alt;
+        } else if (op < 75) {
+          const Key pads[] = {Pad7, Pad1, Pad9, Pad3};
+          const Key &k = pads[pick(4)];
+          Press(k, mods);
+          Release(k, mods);
+        } else if (op < 80) {
+          Tap(FKey(2 + pick(11)), mods);
+        } else if (op < 97) {
+          const int key = pick(KeyCount);
+          if (!mouse) {
+            MousePress(p, Qt::LeftButton, {}, KeyPoint(p, key));
+            mouse = true;
+          } else if (pick(3)) {
+            MouseMove(p, KeyPoint(p, key));
+          } else {
+            const QPoint at = pick(2) ? KeyPoint(p, key) : QPoint(200, 10);
+            MouseRelease(p, Qt::LeftButton, {}, at);
+            mouse = false;
+          }
+        } else {
+          if (mouse) MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
+          mouse = false;
+          Close();
+        }
+      }
+      p = PianoWindow();
+      if (!p) p = Open();
+      QVERIFY(p);
+      if (mouse) MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
+      if (shift) Release(ShiftKey, Mods(true, ctrl, alt));
+      Tap(D);  // a final release
+
+      // Every note on has had exactly one note off, on its own channel and output.
+      std::map<std::pair<int, int>, std::vector<std::int16_t>> sounding;  // (channel, note)
+      int ons = 0;
+      for (const auto &e : rec_.events) {
+        if (e.kind != midi::RecordedEvent::Message) continue;
+        QCOMPARE(e.message >> 24, 0u);
+        const int status = int(e.message & 0xFF), note = int((e.message >> 8) & 0xFF);
+        const int velocity = int((e.message >> 16) & 0xFF);
+        QVERIFY(note <= 127 && velocity <= 127);
+        if ((status & 0xF0) != 0x90) continue;
+        auto &open = sounding[{status & 0x0F, note}];
+        if (velocity > 0) {
+          open.push_back(e.handle);
+          ++ons;
+        } else {
+          QVERIFY2(!open.empty(), qPrintable(QString("seed %1: stray note off %2 on channel %3")
+                                                 .arg(seed).arg(note).arg(status & 0x0F)));
+          QCOMPARE(open.front(), e.handle);
+          open.erase(open.begin());
+        }
+      }
+      QVERIFY2(ons > 20, qPrintable(QString::number(ons)));
+      for (const auto &[key, open] : sounding)
+        QVERIFY2(open.empty(), qPrintable(QString("seed %1: note %2 on channel %3 left sounding")
+                                              .arg(seed).arg(key.second).arg(key.first)));
+      QCOMPARE(PressedKeys(p), 0);
+      QVERIFY(!p->Shape1->isVisible());
+      QCOMPARE(HeldCount, std::int16_t(0));
+      Close();
+    }
+  }
+};
+
+QTEST_MAIN(PianoWindowTest)
+#include "test_piano_window.moc"
