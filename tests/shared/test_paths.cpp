@@ -94,6 +94,7 @@ class TestPaths : public QObject {
       QFile::setPermissions(programDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
       if (CanCreateFileIn(programDir)) madeImmutable = Chattr("+i", programDir);
       if (CanCreateFileIn(programDir)) {
+        if (madeImmutable) Chattr("-i", programDir);
         QFile::setPermissions(
             programDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QSKIP("cannot make a read-only directory here");
