@@ -595,15 +595,15 @@ class PianoWindowTest : public QObject {
     Release(T, shift);
     Press(Pad9, shift);  // octave 3
     Release(Pad9, shift);
-    Press(T, shift);  // key 48, note 84
-    Release(T, shift);
-    QCOMPARE(PressedKeys(p), 1);
+    Press(Z, shift);  // key 50, note 86
+    Release(Z, shift);
+    QCOMPARE(PressedKeys(p), 2);
     Release(ShiftKey, shift);
-    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOnMessage(0, 84, 100),
-                                NoteOffMessage({72, 0, 48}), NoteOffMessage({84, 0, 48})}));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOnMessage(0, 86, 100),
+                                NoteOffMessage({72, 0, 48}), NoteOffMessage({86, 0, 50})}));
+    // Both keys pressed are up again (not the keys 36 and 50 the new octave would give).
     QCOMPARE(PressedKeys(p), 0);
     QCOMPARE(p->PianoKey[48]->bevel(), int(BevelRaised));
-    QCOMPARE(p->PianoKey[36]->bevel(), int(BevelRaised));
   }
 
   void fullListStartsNoNote() {
