@@ -1,0 +1,180 @@
+#include "about/about.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "about/web_link_page.h"
+#include "platform/desktop.h"
+#include "shared/forms.h"
+#include "shared/info_texts.h"
+#include "shared/paths.h"
+#include "shared/shared.h"
+#include "shared/twips.h"
+#include "threed/threed.h"
+
+namespace zan {
+
+namespace {
+
+// Position of the picture button in the container, in twips.
+constexpr int ButtonLeft = 1260, ButtonTop = 2520;
+
+// A panel that shows an ornament picture instead of its glyph; the glyph stays its caption
+// (and accessible name) and is drawn when the picture is missing.
+class OrnamentPanel : public SSPanel {
+ public:
+  OrnamentPanel(QWidget *parent, const QString &glyph, const QString &picture)
+      : SSPanel(parent, glyph), picture_(picture) {}
+
+ protected:
+  void paintEvent(QPaintEvent *event) override {
+    if (picture_.isNull()) {
+      SSPanel::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    p.fillRect(rect(), background());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int side = qMin(width(), height());
+    p.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side), picture_);
+  }
+
+ private:
+  QPixmap picture_;
+};
+
+QFont SansSerif(double points) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace
+
+Ueber::Ueber(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Über"));
+  setWindowTitle(QStringLiteral("Über ZAN Quintenzirkel"));
+  setModal(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, WindowGrey);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  struct Place {
+    int index;
+    bool inContainer;
+    int left, top, width, height;
+    QString caption;
+    double points;  // 0: the window's default font
+  };
+  const Place places[] = {
+      {1, true, 120, 120, 3672, 372, QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
+      {2, true, 120, 540, 3672, 312, RightsLine(), 7.8},
+      {3, true, 120, 900, 3672, 312, QString::fromUtf8(AuthorName), 7.8},
+      {4, true, 120, 1260, 3672, 252, QString::fromUtf8(AuthorStreet), 0},
+      {5, false, 120, 1500, 3672, 252, QString::fromUtf8(AuthorCity), 0},
+      {8, true, 120, 1860, 3672, 252, QStringLiteral("http://") + QString::fromUtf8(MakerDomain),
+       0},
+      {9, false, 120, 2160, 3672, 252, QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail),
+       0},
+  };
+
+  Panel[0] = new SSPanel(this);
+  Panel[0]->setObjectName(QStringLiteral("Panel_0"));
+  Panel[0]->setGeometry(TwipRect(0, 0, 3912, 3732));
+  for (const Place &pl : places) {
+    SSPanel *panel =
+        new SSPanel(pl.inContainer ? static_cast<QWidget *>(Panel[0]) : this, pl.caption);
+    panel->setObjectName(QStringLiteral("Panel_%1").arg(pl.index));
+    panel->setGeometry(TwipRect(pl.left, pl.top, pl.width, pl.height));
+    panel->setBevel(BevelNone);
+    if (pl.points > 0) panel->setFont(SansSerif(pl.points));
+    Panel[pl.index] = panel;
+  }
+  // The ornaments beside the button: a leaf turned to the left and one turned to the right.
+  Panel[6] = new OrnamentPanel(Panel[0], QString(QChar(0x2619)),
+                               QStringLiteral(":/about/ornament_left.png"));
+  Panel[7] = new OrnamentPanel(Panel[0], QString(QChar(0x2767)),
+                               QStringLiteral(":/about/ornament_right.png"));
+  Panel[6]->setGeometry(TwipRect(120, 3000, 615, 615));
+  Panel[7]->setGeometry(TwipRect(3180, 3000, 615, 615));
+  for (int i : {6, 7}) {
+    Panel[i]->setObjectName(QStringLiteral("Panel_%1").arg(i));
+    Panel[i]->setBevel(BevelNone);
+  }
+  // Panels 5 and 9 lie on the window in front of the container.
+  Panel[5]->raise();
+  Panel[9]->raise();
+
+  Command3D1 = new SSCommand(Panel[0]);
+  Command3D1->setObjectName(QStringLiteral("Command3D1"));
+  Command3D1->setGeometry(TwipRect(ButtonLeft, ButtonTop, 1455, 1095));
+  Command3D1->setPicture(QPixmap(QStringLiteral(":/about/evening_sky.png")));
+  Command3D1->setAccessibleName(QStringLiteral("http://www.") + QString::fromUtf8(MakerDomain));
+  Command3D1->setFocus();
+  connect(Command3D1, &SSCommand::clicked, this, &Ueber::Command3D1_Click);
+  connect(Command3D1, &SSCommand::keyPressed, this, &Ueber::Command3D1_KeyDown);
+
+  // Fit: the client area is exactly the container; the border is fixed.
+  setFixedSize(Panel[0]->size());
+}
+
+void Ueber::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (loaded_) return;
+  loaded_ = true;
+  Form_Load();
+}
+
+void Ueber::Form_Load() {
+  // Centre the outer window on the screen.
+  const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect area = scr ? scr->geometry() : QRect(0, 0, 640, 480);
+  const QSize outer = frameGeometry().size();
+  move(area.x() + (area.width() - outer.width()) / 2,
+       area.y() + (area.height() - outer.height()) / 2);
+  // Put the pointer over the picture button; positions in twips, 15 to the logical pixel.
+  const QPoint at = frameGeometry().topLeft();
+  const QPoint pixel = AboutPointerPixel(at.x() * TwipsPerPixel, at.y() * TwipsPerPixel, ButtonLeft,
+                                         ButtonTop, TwipsPerPixel, TwipsPerPixel);
+  desktop::SetCursorPos(pixel.x(), pixel.y());
+}
+
+void Ueber::Command3D1_Click() {
+  if (closing_) return;
+  closing_ = true;
+  const QString path = WebLinkPagePath(DataDir());
+  WriteWebLinkPage(path, QString::fromUtf8(MakerDomain));
+  desktop::OpenDocument(path);
+  accept();
+}
+
+void Ueber::Command3D1_KeyDown(QKeyEvent *event) {
+  // Any key closes the window without the page; the key goes no further.
+  event->accept();
+  if (closing_) return;
+  closing_ = true;
+  reject();
+}
+
+void Ueber::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    // Undo it once the state change has been handled by the platform.
+    QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
+  }
+}
+
+void ShowAboutWindow() {
+  Ueber window(QuintzirWindow && QuintzirWindow->isVisible() ? QuintzirWindow : nullptr);
+  window.exec();
+}
+
+}  // namespace zan

@@ -1,0 +1,268 @@
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "about/about.h"
+#include "instrument_list/midilist.h"
+#include "platform/desktop.h"
+#include "shared/forms.h"
+#include "shared/info_texts.h"
+#include "threed/threed.h"
+
+using namespace zan;
+
+namespace {
+
+// Drives the menus like a user: each tick sends the next key to the pop-up that is open, and
+// closes (recording what it saw) a message box or About window that a help item showed.
+class MenuDriver : public QObject {
+ public:
+  explicit MenuDriver(QList<int> keys) : keys_(std::move(keys)) {
+    connect(&timer_, &QTimer::timeout, this, &MenuDriver::tick);
+    timer_.start(15);
+    safety_.setSingleShot(true);
+    connect(&safety_, &QTimer::timeout, [this] {
+      timedOut = true;
+      if (QWidget *p = QApplication::activePopupWidget()) p->close();
+      if (QWidget *m = QApplication::activeModalWidget()) m->close();
+    });
+    safety_.start(10000);
+  }
+  QStringList seen;
+  bool timedOut = false;
+
+ private:
+  void tick() {
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+      seen << QStringLiteral("box|") + box->windowTitle() + u'|' + box->text();
+      box->done(0);
+      return;
+    }
+    if (auto *about = qobject_cast<Ueber *>(QApplication::activeModalWidget())) {
+      if (!about->isVisible()) return;
+      seen << QStringLiteral("about|") + about->windowTitle();
+      QTest::keyClick(about->Command3D1, Qt::Key_Escape);
+      return;
+    }
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup || keys_.isEmpty()) return;
+    const int key = keys_.takeFirst();
+    // Sent from a timer of its own: an item that opens a modal window runs a nested event
+    // loop, in which this ticking timer must go on firing.
+    QTimer::singleShot(0, popup, [popup, key] { QTest::keyClick(popup, Qt::Key(key)); });
+  }
+  QList<int> keys_;
+  QTimer timer_, safety_;
+};
+
+QList<int> Repeat(int key, int n) { return QList<int>(n, key); }
+
+}  // namespace
+
+class TestMidiList : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void windowIsHidden();
+  void familyCaptions();
+  void itemCaptionsAndPrograms_data();
+  void itemCaptionsAndPrograms();
+  void helpItems();
+  void choosingPicksTheProgram_data();
+  void choosingPicksTheProgram();
+  void mouseChoiceInReopenedFamily();
+  void helpMenuActions_data();
+  void helpMenuActions();
+
+ private:
+  desktop::Recorder recorder_;
+};
+
+void TestMidiList::initTestCase() { desktop::InstallRecorder(&recorder_); }
+void TestMidiList::cleanupTestCase() { desktop::InstallRecorder(nullptr); }
+
+void TestMidiList::windowIsHidden() {
+  MidiList *w = MidiListWindow();
+  QCOMPARE(MidiListWindow(), w);  // one window for the whole run
+  QCOMPARE(w->windowTitle(), QStringLiteral("ZAN Liste der Midi Instrumente"));
+  QVERIFY(!w->isVisible());
+  QCOMPARE(w->Main[0]->title(), QStringLiteral("&Instrumente"));
+  QCOMPARE(w->Main[1]->title(), QStringLiteral("Hilfe"));
+}
+
+void TestMidiList::familyCaptions() {
+  const QStringList expected = {"Pianos",        "Percussion", "Organ",      "Guitar",
+                                "Bass",          "Strings",    "Ensemble",   "Brass",
+                                "Reed",          "Pipe",       "Synth Lead", "Synth Pad",
+                                "Synth Effects", "Ethnic",     "Percussive", "Sound Effects"};
+  const QList<QAction *> families = MidiListWindow()->Main[0]->actions();
+  QStringList captions;
+  for (QAction *a : families) {
+    QVERIFY(a->menu());
+    captions << a->text();
+  }
+  QCOMPARE(captions, expected);
+}
+
+void TestMidiList::itemCaptionsAndPrograms_data() {
+  QTest::addColumn<int>("family");
+  QTest::addColumn<QStringList>("items");
+  const QList<QStringList> table = {
+      {"Ac. Grand", "Bright Ac.", "El. Grand", "Honky Tonk", "Rhodes", "Chorused", "Harpsicord",
+       "Clavinet"},
+      {"Celesta", "Glockenspiel", "Musicbox", "Vibraphone", "Marimba", "Xylophone", "Tubular Bells",
+       "Dulcimer"},
+      {"Hammond", "Percussive", "Rock", "Church", "Reed", "Accordion", "Harmonica", "Tango Acc."},
+      {"Ac. Nylon", "Ac. Steel", "El. Jazz", "El.. Clean", "El. Mutet", "Overdriven", "Distortion",
+       "Harmonics"},
+      {"Acoustic", "El. Finger", "El. Pick", "Fretless", "Slap 1", "Slap 2", "Synth 1", "Synth 2"},
+      {"Violin", "Viola", "Cello", "Contrabass", "Tremolo", "Pizzicato", "Harp", "Timpani"},
+      {"String 1", "String 2", "Syntstring 1", "Synthstring 2", "Choir Aahs", "Voice Oohs",
+       "Synth Voice", "Orchestra Hit"},
+      {"Trumpet", "Trombone", "Tuba", "Mutet Trumpet", "French Horn", "Brass Section", "Synth 1",
+       "Synth 2"},
+      {"Sopan Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon",
+       "Clarinet"},
+      {"Piccolo", "Flute", "Recorder", "Pan Flute", "Bottle Blow", "Shakuhachi", "Whistle",
+       "Ocarina"},
+      {"Square", "Sawtooth", "Caliope Lead", "Chiff Lead", "Charang", "Voice", "Fifth",
+       "Brass + Lead"},
+      {"New Age", "Warm", "Polysynth", "Choir", "Bowed", "Metallic", "Halo", "Sweep"},
+      {"Rain", "Soundtrack", "Crystal", "Atmosphere", "Brightness", "Goblins", "Echoes", "Sci Fi"},
+      {"Sitar", "Banjo", "Shamisen", "Koto", "Kalimba", "Bagpipe", "Fiddle", "Shanai"},
+      {"Tinkle Bell", "Agogo", "Steeldrum", "Woodblock", "Taiko Drum", "Melodic Tom", "Synth Drum",
+       "Reverse Cymbal"},
+      {"Guit. Fret Noise", "Breath Noise", "Seashore", "Bird Tweet", "Telephone", "Helicopter",
+       "Applause", "Gunshot"},
+  };
+  for (int k = 0; k < table.size(); ++k)
+    QTest::newRow(qPrintable(QString::number(k))) << k << table[k];
+}
+
+void TestMidiList::itemCaptionsAndPrograms() {
+  QFETCH(int, family);
+  QFETCH(QStringList, items);
+  const QList<QAction *> actions = MidiListWindow()->Instr1[family]->actions();
+  QCOMPARE(actions.size(), 8);
+  for (int i = 0; i < 8; ++i) {
+    QCOMPARE(actions[i]->text(), items[i]);
+    QCOMPARE(actions[i]->data().toInt(), 8 * family + i);
+  }
+}
+
+void TestMidiList::helpItems() {
+  const QList<QAction *> items = MidiListWindow()->Main[1]->actions();
+  QCOMPARE(items.size(), 6);
+  const QStringList captions = {"&Über", "", "&Quintenzirkel", "&#+b", "", "&Piano"};
+  for (int i = 0; i < 6; ++i) {
+    QCOMPARE(items[i]->isSeparator(), i == 1 || i == 4);
+    QCOMPARE(items[i]->text(), captions[i]);
+  }
+}
+
+void TestMidiList::choosingPicksTheProgram_data() {
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<int>("program");
+  const int down = Qt::Key_Down, up = Qt::Key_Up, right = Qt::Key_Right, left = Qt::Key_Left,
+            enter = Qt::Key_Return;
+  QTest::newRow("Ac. Grand") << QList<int>{down, right, enter} << 0;
+  QTest::newRow("Gunshot") << Repeat(down, 16) + QList<int>{right} + Repeat(down, 7) +
+                                  QList<int>{enter}
+                           << 127;
+  QTest::newRow("Charang") << Repeat(down, 11) + QList<int>{right} + Repeat(down, 4) +
+                                  QList<int>{enter}
+                           << 84;
+  QTest::newRow("Harmonics in Guitar after Bass")
+      << Repeat(down, 5) + QList<int>{right, down, left, up, right} + Repeat(down, 7) +
+             QList<int>{enter}
+      << 31;
+  QTest::newRow("Synth 1 in Bass")
+      << Repeat(down, 5) + QList<int>{right} + Repeat(down, 6) + QList<int>{enter} << 38;
+  QTest::newRow("Synth 1 in Brass")
+      << Repeat(down, 8) + QList<int>{right} + Repeat(down, 6) + QList<int>{enter} << 62;
+}
+
+// The instrument pop-up driven by keys; the chosen item's program is what the piano gets.
+void TestMidiList::choosingPicksTheProgram() {
+  QFETCH(QList<int>, keys);
+  QFETCH(int, program);
+  MidiList *w = MidiListWindow();
+  QList<int> chosen;
+  QString caption;
+  auto c = connect(w->Main[0], &QMenu::triggered, [&](QAction *a) {
+    chosen << a->data().toInt();
+    caption = a->text();
+  });
+  MenuDriver driver(keys);
+  PopupInstrumentMenu();
+  disconnect(c);
+  QVERIFY(!driver.timedOut);
+  QCOMPARE(chosen, QList<int>{program});
+  QVERIFY(!w->isVisible());
+  QVERIFY(!QApplication::activePopupWidget());
+  Q_UNUSED(caption);
+}
+
+// Open "Bass", move to "Guitar" and click "Harmonics" with the mouse.
+void TestMidiList::mouseChoiceInReopenedFamily() {
+  MidiList *w = MidiListWindow();
+  QList<int> chosen;
+  auto c = connect(w->Main[0], &QMenu::triggered, [&](QAction *a) { chosen << a->data().toInt(); });
+  const int down = Qt::Key_Down;
+  MenuDriver driver(Repeat(down, 5) +
+                    QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right});
+  QTimer click;
+  connect(&click, &QTimer::timeout, [&] {
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (menu != w->Instr1[3]) return;
+    click.stop();
+    QAction *harmonics = menu->actions().at(7);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(harmonics).center());
+  });
+  click.start(20);
+  PopupInstrumentMenu();
+  disconnect(c);
+  QVERIFY(!driver.timedOut);
+  QCOMPARE(chosen, QList<int>{31});
+}
+
+void TestMidiList::helpMenuActions_data() {
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<QString>("seen");
+  const int down = Qt::Key_Down, enter = Qt::Key_Return;
+  const QString info = QStringLiteral("box|%1|%2");
+  QTest::newRow("Über") << QList<int>{down, enter}
+                        << QStringLiteral("about|Über ZAN Quintenzirkel");
+  QTest::newRow("Quintenzirkel past the separator")
+      << QList<int>{down, down, enter} << info.arg(InfoMessageTitle(0), InfoMessageText(0));
+  QTest::newRow("#+b") << QList<int>{down, down, down, enter}
+                       << info.arg(InfoMessageTitle(1), InfoMessageText(1));
+  QTest::newRow("Piano past the second separator")
+      << QList<int>{down, down, down, down, enter}
+      << info.arg(InfoMessageTitle(2), InfoMessageText(2));
+  QTest::newRow("access key P") << QList<int>{int(Qt::Key_P)}
+                                << info.arg(InfoMessageTitle(2), InfoMessageText(2));
+  QTest::newRow("access key Q") << QList<int>{int(Qt::Key_Q)}
+                                << info.arg(InfoMessageTitle(0), InfoMessageText(0));
+  QTest::newRow("Esc chooses nothing") << QList<int>{int(Qt::Key_Escape)} << QString();
+}
+
+void TestMidiList::helpMenuActions() {
+  QFETCH(QList<int>, keys);
+  QFETCH(QString, seen);
+  MenuDriver driver(keys);
+  PopupHelpMenu();
+  // Whatever the item showed was closed before the pop-up call returned.
+  QVERIFY(!driver.timedOut);
+  QCOMPARE(driver.seen, seen.isEmpty() ? QStringList() : QStringList{seen});
+  QVERIFY(!QApplication::activeModalWidget());
+  QVERIFY(recorder_.opened.isEmpty());
+}
+
+QTEST_MAIN(TestMidiList)
+#include "test_midilist.moc"
