@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/midi_rtmidi.h"
@@ -40,6 +42,18 @@ std::string Environment(const char *name) {
 bool IsFile(const std::string &path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A soundfont is a RIFF file of form "sfbk" (SF2, and SF3 with compressed samples). Other
+// files are refused before the loader, which reports them only through assertions.
+bool LooksLikeSoundFont(const std::string &path) {
+  char head[12] = {};
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+         std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 off_t FileSize(const std::string &path) {
@@ -94,13 +108,12 @@ class PulseOutput {
            PA_CONTEXT_IS_GOOD(state) && !timedOut_)
       pa_threaded_mainloop_wait(loop_);
     bool ok = state == PA_CONTEXT_READY;
-    if (ok) {
-      pa_operation *op = pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this);
-      while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING && !timedOut_)
-        pa_threaded_mainloop_wait(loop_);
-      if (op) pa_operation_unref(op);
-      ok = !timedOut_;
-    }
+    // The default sink's own rate, so the server need not resample (its default sample
+    // spec can differ from the sink's).
+    if (ok) ok = await(pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this));
+    if (ok && !defaultSink_.empty())
+      ok = await(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(),
+                                                  &PulseOutput::SinkInfo, this));
     disarm(timer);
     pa_threaded_mainloop_unlock(loop_);
     return ok;
@@ -119,15 +132,16 @@ class PulseOutput {
       pa_stream_set_state_callback(stream_, &PulseOutput::StreamState, this);
       pa_stream_set_write_callback(stream_, &PulseOutput::Write, this);
       pa_stream_set_underflow_callback(stream_, &PulseOutput::Underflow, this);
-      pa_stream_set_buffer_attr_callback(stream_, &PulseOutput::BufferAttr, this);
       pa_buffer_attr attr;
       attr.maxlength = static_cast<std::uint32_t>(-1);
+      targetMs_ = targetMs;
       attr.tlength = bytesFor(targetMs);
       attr.prebuf = static_cast<std::uint32_t>(-1);
       attr.minreq = static_cast<std::uint32_t>(-1);
       attr.fragsize = static_cast<std::uint32_t>(-1);
       const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                        PA_STREAM_AUTO_TIMING_UPDATE);
+                                                        PA_STREAM_AUTO_TIMING_UPDATE |
+                                                        PA_STREAM_INTERPOLATE_TIMING);
       ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
     }
     if (ok) {
@@ -137,9 +151,10 @@ class PulseOutput {
       while ((state = pa_stream_get_state(stream_)) != PA_STREAM_READY &&
              PA_STREAM_IS_GOOD(state) && !timedOut_)
         pa_threaded_mainloop_wait(loop_);
-      disarm(timer);
       ok = state == PA_STREAM_READY;
-      if (ok) readBufferAttr();
+      // The sink's share of the latency is known once timing information has arrived.
+      if (ok) await(pa_stream_update_timing_info(stream_, &PulseOutput::Success, this));
+      disarm(timer);
     }
     pa_threaded_mainloop_unlock(loop_);
     return ok;
@@ -150,7 +165,6 @@ class PulseOutput {
     if (stream_) {
       pa_stream_set_write_callback(stream_, nullptr, nullptr);
       pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-      pa_stream_set_buffer_attr_callback(stream_, nullptr, nullptr);
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
@@ -174,7 +188,13 @@ class PulseOutput {
     synth_ = nullptr;
   }
 
-  double latencyMs() const { return latencyMs_.load(); }
+  double latencyMs() const {
+    if (!stream_) return 0;
+    pa_threaded_mainloop_lock(loop_);
+    const double ms = configuredLatencyLocked();
+    pa_threaded_mainloop_unlock(loop_);
+    return ms;
+  }
   int underruns() const { return underruns_.load(); }
 
   // The stream's present latency as the server reports it; -1 when unknown.
@@ -205,11 +225,14 @@ class PulseOutput {
     if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
   }
 
-  void readBufferAttr() {
-    if (const pa_buffer_attr *attr = pa_stream_get_buffer_attr(stream_)) {
-      tlength_ = attr->tlength;
-      latencyMs_ = 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_;
-    }
+  // The whole configured latency: the stream's buffer plus the sink's buffer, between which
+  // the server splits the requested target (mainloop locked).
+  double configuredLatencyLocked() const {
+    const pa_buffer_attr *attr = stream_ ? pa_stream_get_buffer_attr(stream_) : nullptr;
+    if (!attr) return 0;
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+    const double sinkMs = timing ? static_cast<double>(timing->configured_sink_usec) / 1000.0 : 0;
+    return 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_ + sinkMs;
   }
 
   static void ContextState(pa_context *, void *self) {
@@ -226,10 +249,25 @@ class PulseOutput {
   static void ServerInfo(pa_context *, const pa_server_info *info, void *self) {
     auto *out = static_cast<PulseOutput *>(self);
     if (info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
+    if (info && info->default_sink_name) out->defaultSink_ = info->default_sink_name;
     pa_threaded_mainloop_signal(out->loop_, 0);
   }
-  static void BufferAttr(pa_stream *, void *self) {
-    static_cast<PulseOutput *>(self)->readBufferAttr();
+  static void SinkInfo(pa_context *, const pa_sink_info *info, int eol, void *self) {
+    auto *out = static_cast<PulseOutput *>(self);
+    if (!eol && info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
+    pa_threaded_mainloop_signal(out->loop_, 0);
+  }
+  static void Success(pa_stream *, int, void *self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
+  }
+
+  // Waits (mainloop locked) for an operation to finish; false on timeout or no operation.
+  bool await(pa_operation *op) {
+    if (!op) return false;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !timedOut_)
+      pa_threaded_mainloop_wait(loop_);
+    pa_operation_unref(op);
+    return !timedOut_;
   }
 
   // Runs on the mainloop thread: renders exactly what the server asks for.
@@ -261,9 +299,10 @@ class PulseOutput {
     if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
     out->underrunsSinceStep = 0;
     const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
-    if (!now || out->latencyMs_ + kLatencyStepMs > kLatencyLimitMs) return;
+    if (!now || out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
+    out->targetMs_ += kLatencyStepMs;
     pa_buffer_attr attr = *now;
-    attr.tlength = now->tlength + out->bytesFor(kLatencyStepMs);
+    attr.tlength = out->bytesFor(out->targetMs_);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
@@ -278,9 +317,9 @@ class PulseOutput {
   bool timedOut_ = false;
   std::uint32_t serverRate_ = 48000;
   std::uint32_t rate_ = 48000;
-  std::uint32_t tlength_ = 0;
+  std::string defaultSink_;
+  double targetMs_ = 0;
   int underrunsSinceStep = 0;
-  std::atomic<double> latencyMs_{0};
   std::atomic<int> underruns_{0};
 };
 #else
@@ -349,7 +388,7 @@ bool SynthDevice::open() {
   QuietFluidSynth();
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
-  if (!IsFile(soundFontPath_)) return false;
+  if (!IsFile(soundFontPath_) || !LooksLikeSoundFont(soundFontPath_)) return false;
 
   impl_ = std::make_unique<Impl>();
   const std::string &audio = options_.audio;
