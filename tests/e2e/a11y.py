@@ -19,7 +19,8 @@ def at():
 class Node:
     """A snapshot of one accessible object."""
 
-    __slots__ = ("acc", "name", "role", "states", "x", "y", "w", "h", "depth", "parent")
+    __slots__ = ("acc", "name", "role", "states", "x", "y", "w", "h", "depth", "parent",
+                 "description")
 
     def __init__(self, acc, depth, parent):
         pa = at()
@@ -28,6 +29,7 @@ class Node:
         self.parent = parent
         self.name = acc.name or ""
         self.role = acc.getRoleName()
+        self.description = acc.description or ""
         st = acc.getState()
         self.states = {s for s in ("showing", "visible", "enabled", "focused", "checked",
                                    "pressed", "active", "sensitive", "selected", "focusable")
@@ -102,6 +104,11 @@ def application_of(pid, name, timeout=15):
     return poll(f"the accessible application of pid {pid}", find, timeout, 0.05)
 
 
+# Roles whose children are left out of a walk: a drop-down list's 128 entries make every
+# read of the piano window slow and are never looked at.
+PRUNED = {"combo box"}
+
+
 def walk(acc, depth=0, parent=None, limit=4000):
     out = []
     stack = [(acc, depth, parent)]
@@ -113,7 +120,7 @@ def walk(acc, depth=0, parent=None, limit=4000):
             continue
         out.append(node)
         try:
-            n = a.childCount
+            n = 0 if node.role in PRUNED else a.childCount
         except Exception:
             n = 0
         kids = []

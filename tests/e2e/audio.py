@@ -125,3 +125,19 @@ def check_notes(x, expected, floor_db=-24.0, strong_db=-12.0):
             parts.append("unexpected " + ", ".join(map(note_name, stray)))
         return f"{'; '.join(parts)} (peaks: {got})"
     return None
+
+
+def reattacks(x, skip=0.15, block=2400, rise_db=6.0):
+    """Times (seconds into x) where the level rises by more than rise_db above the lowest
+    level reached since skip seconds: a note struck again while it should only sound on
+    and decay."""
+    r = block_rms(x, block)
+    start = int(skip * RATE / block)
+    out = []
+    low = None
+    for i in range(start, len(r)):
+        level = 20 * math.log10(max(r[i], 1e-9))
+        if low is not None and level > low + rise_db:
+            out.append(round(i * block / RATE, 2))
+        low = level if low is None else min(low, level)
+    return out

@@ -20,6 +20,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import a11y  # noqa: E402
+import audio  # noqa: E402
 from session import (ABOUT, INIT_ERROR, INIT_ERROR_TEXT, K, MAIN, PIANO, SETTINGS,  # noqa: E402
                      TERMS, Session)
 from zanrig import Rig, RigError, poll  # noqa: E402
@@ -185,6 +186,312 @@ def piano_letter_key(s: Session):
     s.rig.xdotool("key", "shift+33")  # Shift+P
     s.piano()
     check(s.showing(MAIN), "the main window went away when the piano opened")
+
+
+def open_piano(s: Session, env=None):
+    """Program at its main window, recorder running, piano opened with a letter key and
+    focused."""
+    s.recorder()
+    s.start_to_main(env=env)
+    s.open_piano_by_key("P")
+    s.piano_focus()
+    return s.piano()
+
+
+def key_pressed(s: Session, name):
+    key = a11y.find_one(s.keybed(), name=name)
+    return key.description == "gedrückt"
+
+
+def hold(s: Session, *codes):
+    for c in codes:
+        s.rig.key_down(K[c] if isinstance(c, str) else c)
+
+
+def let_go(s: Session, *codes):
+    for c in codes:
+        s.rig.key_up(K[c] if isinstance(c, str) else c)
+
+
+# (keys held together, modifier held around them, expected MIDI notes); channel 1 with
+# the default octave offset 24: T is key index 48, note 72.
+KEYBOARD_CASES = [
+    (("T",), None, [72]),
+    (("T", "U", "O"), None, [72, 76, 79]),  # C major triad, C5 E5 G5
+    (("Less", "X", "V"), None, [48, 52, 55]),  # the lowest row: C3 E3 G3
+    (("T",), "Alt", [48]),  # two octaves lower
+    (("Y",), "Control", [74]),  # Y is D at map index 2: 2 + 48 + 24
+]
+
+
+@scenario
+def piano_keyboard(s: Session):
+    """Notes and chords from the computer keyboard sound at the right pitches, show their
+    keys pressed, and fall silent when the keys are released; Shift sustains."""
+    open_piano(s)
+    for keys, modifier, notes in KEYBOARD_CASES:
+        what = f"{'+'.join(((modifier,) if modifier else ()) + keys)}"
+        since = s.mark()
+        if modifier:
+            hold(s, modifier)
+        hold(s, *keys)
+        on = s.expect_notes(notes, since, what)
+        if len(keys) > 1 and not modifier:
+            # Held past the keyboard's auto-repeat delay: the chord sounds on, struck once,
+            # with all its keys shown pressed.
+            x = s.listen(on, 1.4)
+            again = audio.reattacks(x)
+            check(not again, f"{what} held: struck again at {again} s after the first sound")
+            complaint = audio.check_notes(x[-int(0.3 * audio.RATE):], notes)
+            check(complaint is None, f"{what} held for 1.4 s: {complaint}")
+            pressed = [n.name for n in a11y.find(s.keybed(),
+                                                  pred=lambda n: n.description == "gedrückt")]
+            check(len(pressed) == len(keys), f"{what} held: keys shown pressed: {pressed}")
+        released = s.mark()
+        let_go(s, *keys)
+        if modifier:
+            let_go(s, modifier)
+        s.expect_silence(released, f"{what} released")
+        poll(f"{what}: keys raised again",
+             lambda: not a11y.find(s.keybed(), pred=lambda n: n.description == "gedrückt"), 3)
+    # Keys without a note (D, J, 5) stay silent.
+    since = s.mark()
+    s.rig.key(K["D"], K["J"], 14)
+    s.expect_no_sound(since, 0.5, "D, J and 5")
+    # Shift sustains: T and Z keep sounding after their release until Shift goes up.
+    hold(s, "Shift")
+    s.rig.key(K["T"], K["Z"])
+    since = s.mark()
+    time.sleep(0.15)
+    s.expect_notes([72, 74], since - int(0.1 * 48000), "T and Z sustained with Shift")
+    released = s.mark()
+    let_go(s, "Shift")
+    s.expect_silence(released, "Shift released after T and Z")
+
+
+@scenario
+def piano_mouse(s: Session):
+    """The mouse plays the on-screen keys: a click, a drag across two keys (both sound
+    until the button goes up), and a release outside the keys (the note sounds on until a
+    key of the computer keyboard is pressed and released)."""
+    open_piano(s)
+    marker = a11y.find_one(s.keybed(), name="Markierung", showing=False)
+    check(not marker.showing, "the marker shows before anything was played")
+    # Key 40 is E4 (note 64) with the default octave offset.
+    x, y = s.piano_key_point(40)
+    since = s.mark()
+    s.rig.mouse_move(x, y)
+    s.rig.mouse_down()
+    s.expect_notes([64], since, "mouse on key 40")
+    check(key_pressed(s, "E 4"), "key 40 not shown pressed under the mouse")
+    marker = a11y.find_one(s.keybed(), name="Markierung")
+    check(abs(marker.cx - x) <= 3, f"marker at {marker.cx}, not under key 40 at {x}")
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "mouse released over key 40")
+    poll("marker hidden after the release",
+         lambda: not a11y.find(s.keybed(), name="Markierung"), 3)
+
+    # Drag from key 40 over key 41 (F4) and back, then release.
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(40))
+    s.rig.mouse_down()
+    s.wait_sound(since)
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(41))
+    time.sleep(0.05)
+    s.expect_notes([64, 65], since, "drag from key 40 to key 41")
+    s.rig.mouse_move(*s.piano_key_point(40))
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "drag released")
+
+    # A black key: key 42 is Fis4 (note 66).
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(42))
+    s.rig.mouse_down()
+    s.expect_notes([66], since, "mouse on the black key 42")
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "black key released")
+
+    # Released outside the keys: the note goes on; a computer key releases it.
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(43))
+    s.rig.mouse_down()
+    s.wait_sound(since)
+    main = s.window(MAIN)
+    s.rig.mouse_move(main.cx, main.cy)
+    s.rig.mouse_up()
+    since = s.mark()
+    time.sleep(0.1)
+    s.expect_notes([67], since, "G4 after the mouse was released outside the keys")
+    s.piano_focus()
+    released = s.mark()
+    s.rig.key(K["D"])
+    s.expect_silence(released, "key D pressed and released after the mouse left")
+
+
+@scenario
+def piano_held_switch(s: Session):
+    """A channel switch or an octave change while notes are held, then release: silence,
+    no note hangs; the next note sounds on the new channel and in the new octave. A
+    sustained instrument (Tremolo Strings, F6) makes a hanging note plain."""
+    open_piano(s)
+    s.rig.key(K["F6"])
+    s.wait_caption("Instrument Nr.", "Instrument Nr. 44")
+    cases = [
+        # (what, action while the note is held, caption prefix, caption afterwards)
+        ("channel up while T is held", "KP7", "Midi Kanal", "Midi Kanal  2"),
+        ("channel down while T is held", "KP1", "Midi Kanal", "Midi Kanal  1"),
+        ("octave up while T is held", "KP9", "Oktave", "Oktave  3"),
+        ("octave down while T is held", "KP3", "Oktave", "Oktave  2"),
+    ]
+    for what, action, prefix, caption in cases:
+        since = s.mark()
+        hold(s, "T")
+        s.wait_sound(since)
+        s.rig.key(K[action])
+        s.wait_caption(prefix, caption)
+        released = s.mark()
+        let_go(s, "T")
+        s.expect_silence(released, what)
+    # Notes sustained with Shift, then a channel switch, then Shift released.
+    since = s.mark()
+    hold(s, "Shift")
+    s.rig.key(K["T"], K["U"])
+    s.wait_sound(since)
+    s.rig.key(K["KP7"])
+    s.wait_caption("Midi Kanal", "Midi Kanal  2")
+    released = s.mark()
+    let_go(s, "Shift")
+    s.expect_silence(released, "T and U sustained across a channel switch")
+    # Channel 2 still has the piano; the octave change: T sounds an octave higher.
+    s.rig.key(K["KP1"])
+    s.wait_caption("Midi Kanal", "Midi Kanal  1")
+    s.rig.key(K["KP9"])
+    s.wait_caption("Oktave", "Oktave  3")
+    since = s.mark()
+    hold(s, "T")
+    s.expect_notes([84], since, "T in octave 3")
+    released = s.mark()
+    let_go(s, "T")
+    s.expect_silence(released, "T in octave 3 released")
+
+
+def settings_lines(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    check(raw.endswith(b"\r\n"), "settings file lines do not end with CR LF")
+    return raw.decode("latin-1").split("\r\n")[:-1]
+
+
+@scenario
+def settings_roundtrip(s: Session):
+    """Escape in the piano window writes the settings file; the next start reads it: no
+    terms dialog, the values back in the controls and in the sound."""
+    open_piano(s)
+    workdir = s.program.dir
+    steps = [("F5", "Instrument Nr.", "Instrument Nr. 33"),
+             ("KP2", "Lautstärke", "Lautstärke  99"), ("KP2", "Lautstärke", "Lautstärke  98"),
+             ("KP9", "Oktave", "Oktave  3"),
+             ("KP7", "Midi Kanal", "Midi Kanal  2"), ("F3", "Instrument Nr.", "Instrument Nr. 11"),
+             ("KP4", None, None), ("KP4", None, None),
+             ("KP1", "Midi Kanal", "Midi Kanal  1")]
+    for key, prefix, caption in steps:
+        s.rig.key(K[key])
+        if prefix:
+            s.wait_caption(prefix, caption)
+    equal(s.sliders(), [98, 0, 64, 3], "sliders of channel 1 before closing")
+    s.rig.key(K["Escape"])
+    a11y.no_window(s.app, PIANO)
+    check(s.showing(MAIN), "the main window is not shown after the piano closed")
+    path = os.path.join(workdir, SETTINGS)
+    poll("the settings file", lambda: os.path.exists(path), 5)
+    lines = settings_lines(path)
+    equal(len(lines), 65, "settings file line count")
+    equal(lines[0], "[ZAN Piano Einstellungen]", "settings header")
+    equal(lines[1:5], [" 98 ", " 33 ", " 64 ", " 36 "], "channel 1 in the settings file")
+    equal(lines[5:9], [" 100 ", " 11 ", " 62 ", " 24 "], "channel 2 in the settings file")
+    equal(lines[9:13], [" 100 ", " 0 ", " 64 ", " 24 "], "channel 3 in the settings file")
+    s.focus(MAIN)
+    s.rig.key(K["Escape"])
+    s.wait_exit(10)
+
+    # Next start in the same directory.
+    s.start(workdir=workdir)
+    s.window(ABOUT)
+    check(not any(w.name == TERMS for w in a11y.windows(s.app)),
+          "the terms dialog came back although the settings file exists")
+    s.close_about()
+    s.open_piano_by_key("Q")
+    s.piano_focus()
+    s.wait_caption("Instrument Nr.", "Instrument Nr. 33")
+    s.wait_caption("Oktave", "Oktave  3")
+    s.wait_caption("Lautstärke", "Lautstärke  98")
+    equal(s.sliders(), [98, 0, 64, 3], "sliders of channel 1 after the restart")
+    combo = a11y.find_one(s.piano(), role="combo box")
+    equal(combo.name, "Electric Bass (finger)", "instrument selector after the restart")
+    since = s.mark()
+    hold(s, "T")
+    s.expect_notes([84], since, "T in the restored octave 3 (Electric Bass)")
+    released = s.mark()
+    let_go(s, "T")
+    s.expect_silence(released, "T released after the restart")
+    s.rig.key(K["KP7"])
+    s.wait_caption("Instrument Nr.", "Instrument Nr. 11")
+    equal(s.sliders(), [100, 1, 62, 2], "sliders of channel 2 after the restart")
+    # Closing the main window with the piano open saves through the piano's unload.
+    s.rig.key(K["KP8"])
+    s.wait_caption("Lautstärke", "Lautstärke  101")
+    s.focus(MAIN)
+    s.rig.key(K["Escape"])
+    s.wait_exit(10)
+    lines = settings_lines(path)
+    equal(lines[5:9], [" 101 ", " 11 ", " 62 ", " 24 "], "channel 2 saved at program end")
+
+
+@scenario
+def missing_soundfont(s: Session):
+    """With the soundfont missing, opening the piano shows the initialisation message;
+    afterwards the piano works silently and the program stays usable."""
+    s.recorder()
+    s.start_to_main(env={"ZAN_SOUNDFONT": "/nonexistent.sf2"})
+    s.focus(MAIN)
+    s.rig.key(K["P"])
+    box = s.window(INIT_ERROR)
+    texts = [n.name for n in a11y.find(box, role="label")]
+    check(INIT_ERROR_TEXT in texts, f"initialisation message text: {texts!r}")
+    ok = a11y.find_one(box, role="push button")
+    s.rig.click(ok.cx, ok.cy)
+    a11y.no_window(s.app, INIT_ERROR)
+    s.piano()
+    s.piano_focus()
+    since = s.mark()
+    hold(s, "T")
+    poll("key C 5 shown pressed", lambda: key_pressed(s, "C 5"), 3)
+    let_go(s, "T")
+    s.expect_no_sound(since, 0.6, "T without a soundfont")
+    s.rig.key(K["KP9"])
+    s.wait_caption("Oktave", "Oktave  3")
+    s.rig.key(K["Escape"])
+    a11y.no_window(s.app, PIANO)
+    poll("the settings file", lambda: os.path.exists(os.path.join(s.program.dir, SETTINGS)), 5)
+    # The main window still works.
+    s.select_key(7)
+    poll("G major shown", lambda: s.chords_and_scale()[2] == "G - Dur :", 5)
+    # And the piano opens again, with the message again.
+    s.focus(MAIN)
+    s.rig.key(K["P"])
+    box = s.window(INIT_ERROR)
+    s.focus(INIT_ERROR)
+    s.rig.key(K["Return"])
+    a11y.no_window(s.app, INIT_ERROR)
+    s.piano()
+    s.wait_caption("Oktave", "Oktave  3")
+    s.focus(MAIN)
+    s.rig.key(K["Escape"])
+    equal(s.wait_exit(10), 0, "exit status")
 
 
 def main():

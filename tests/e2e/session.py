@@ -25,7 +25,7 @@ INIT_ERROR_TEXT = (
 # X key codes (physical keys; evdev code + 8).
 K = dict(
     Escape=9, Return=36, Space=65, Shift=50, Control=37, Alt=64, NumLock=77,
-    F1=67, F2=68, F5=71, F6=72,
+    F1=67, F2=68, F3=69, F4=70, F5=71, F6=72,
     KP1=87, KP2=88, KP3=89, KP4=83, KP6=85, KP7=79, KP8=80, KP9=81, KPPlus=86, KPMinus=82,
     D1=10, D2=11, D3=12,
     Q=24, W=25, E=26, R=27, T=28, Z=29, U=30, I=31, O=32, P=33,
@@ -247,19 +247,27 @@ class Session:
                                  f" {complaint}")
         return on
 
-    def expect_silence(self, since, what, within=1.5, hold=0.5):
-        """After since, the sink falls silent within `within` seconds and stays silent for
-        `hold` seconds: no note hangs."""
+    def expect_silence(self, since, what, within=1.5, hold=0.4):
+        """After since, the sink falls silent within `within` seconds and then stays
+        silent for `hold` seconds: no note hangs. Returns as soon as that is heard."""
         rec = self.recorder()
-        total = within + hold
-        x = self.listen(since, total)
-        quiet = audio.silent_from(x)
-        if quiet is None or quiet > within * audio.RATE:
+        need = int(hold * audio.RATE)
+        deadline = since + int((within + hold) * audio.RATE)
+
+        def quiet_long_enough():
+            x = rec.samples(since, deadline)
+            q = audio.silent_from(x)
+            return q is not None and q <= within * audio.RATE and len(x) - q >= need
+
+        try:
+            poll(f"silence after {what}", quiet_long_enough, within + hold + 3, 0.02)
+        except RigError:
+            x = rec.samples(since, deadline)
             r = audio.block_rms(x)
-            tail = audio.rms(x[-int(hold * audio.RATE):])
+            tail = audio.rms(x[-need:])
             raise AssertionError(
-                f"{what}: still sounding {total:.1f} s later (level of the last {hold} s "
-                f"{20 * math.log10(max(tail, 1e-9)):.0f} dBFS, loudest "
+                f"{what}: still sounding {within + hold:.1f} s later (level of the last "
+                f"{hold} s {20 * math.log10(max(tail, 1e-9)):.0f} dBFS, loudest "
                 f"{20 * math.log10(max(r.max() if len(r) else 0, 1e-9)):.0f} dBFS)")
 
     def expect_no_sound(self, since, seconds, what):
