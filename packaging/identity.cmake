@@ -1,8 +1,7 @@
 # The program's desktop identity, derived from the maker's domain so that a build with other
 # maker settings gets an id of its own: "zan-productions.example" gives
 # "example.zan_productions.Quintenzirkel" (labels reversed, "-" is not allowed in an id).
-# Included by packaging/ and tests/packaging/.
-include_guard(GLOBAL)
+# Included by packaging/ and tests/packaging/ (each directory scope sets its own copy).
 include(GNUInstallDirs)
 
 string(TOLOWER "${ZAN_MAKER_DOMAIN}" _zan_domain)
@@ -20,6 +19,9 @@ list(JOIN _zan_id_parts "." _zan_id_prefix)
 
 # Desktop application id: the name of the .desktop, metainfo and icon files.
 set(ZAN_APP_ID "${_zan_id_prefix}.Quintenzirkel")
+if(NOT ZAN_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$")
+  message(FATAL_ERROR "No desktop id can be made from ZAN_MAKER_DOMAIN \"${ZAN_MAKER_DOMAIN}\"")
+endif()
 set(ZAN_EXECUTABLE_NAME "zan-quintenzirkel")
 set(ZAN_PACKAGE_NAME "zan-quintenzirkel")
 set(ZAN_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING

@@ -20,8 +20,19 @@ static bool DirIsWritable(const QString &dir) {
   return probe.open();
 }
 
+// An installed program: its executable in a "bin" directory beside "share", as the package and
+// `cmake --install` lay it out. That directory is a system or shared prefix, never the place for
+// one user's files, even where the user may write it (root, a prefix in the home directory).
+static bool IsInstalledLayout(const QString &dir) {
+  const QDir d(dir);
+  return d.dirName() == QLatin1String("bin") &&
+         QFileInfo(d.filePath(QStringLiteral("../share"))).isDir();
+}
+
 QString DataDir() {
-  if (!ProgramDir.isEmpty() && DirIsWritable(ProgramDir)) return ProgramDir;
+  if (!ProgramDir.isEmpty() && !IsInstalledLayout(ProgramDir) && DirIsWritable(ProgramDir)) {
+    return ProgramDir;
+  }
   QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   QDir().mkpath(config);
   return config;

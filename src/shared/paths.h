@@ -14,7 +14,8 @@ QString JoinProgramPath(const QString &dir, const QString &fileName);
 QString ProgramPath(const QString &fileName);
 
 // The directory for the files the program writes: the program directory when it can be
-// written (portable use), else the user's configuration directory for this application.
+// written (portable use) and is not the "bin" directory of an installed prefix, else the user's
+// configuration directory for this application.
 QString DataDir();
 QString DataPath(const QString &fileName);
 
