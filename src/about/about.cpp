@@ -61,6 +61,8 @@ Ueber::Ueber(QWidget *parent)
   setObjectName(QStringLiteral("Über"));
   setWindowTitle(QStringLiteral("Über ZAN Quintenzirkel"));
   setModal(true);
+  // The window's own font, used by the panels that name no other.
+  setFont(SansSerif(8.25));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, WindowGrey);
   setPalette(pal);

@@ -1,16 +1,23 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "about/about.h"
 #include "instrument_list/midilist.h"
+#include "piano/piano.h"
 #include "platform/desktop.h"
+#include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
+#include "shared/paths.h"
+#include "shared/shared.h"
 #include "threed/threed.h"
 
 using namespace zan;
@@ -76,6 +83,7 @@ class TestMidiList : public QObject {
   void choosingPicksTheProgram_data();
   void choosingPicksTheProgram();
   void mouseChoiceInReopenedFamily();
+  void choiceReachesThePiano();
   void helpMenuActions_data();
   void helpMenuActions();
 
@@ -229,6 +237,34 @@ void TestMidiList::mouseChoiceInReopenedFamily() {
   disconnect(c);
   QVERIFY(!driver.timedOut);
   QCOMPARE(chosen, QList<int>{31});
+}
+
+// "Charang" from the piano's "..." button: the selector, the frame caption and the program
+// change on the current channel.
+void TestMidiList::choiceReachesThePiano() {
+  QTemporaryDir dir;
+  ProgramDir = dir.path();
+  midi::Recorder midiRecorder;
+  midi::InstallRecorder(&midiRecorder);
+  ShowPianoWindow();
+  Piano *piano = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (auto *p = qobject_cast<Piano *>(w)) piano = p;
+  }
+  QVERIFY(piano);
+  CurrentChannel = 2;
+  midiRecorder.clear();
+  MenuDriver driver(Repeat(Qt::Key_Down, 11) + QList<int>{Qt::Key_Right} + Repeat(Qt::Key_Down, 4) +
+                    QList<int>{Qt::Key_Return});
+  PopupInstrumentMenu();
+  QVERIFY(!driver.timedOut);
+  QCOMPARE(piano->ComboPatch->currentIndex(), 84);
+  QVERIFY(piano->Frame1[0]->title().contains(QStringLiteral("Instrument Nr. 84")));
+  QCOMPARE(ChannelInstrument[2], 84);
+  const std::vector<std::uint32_t> sent = midiRecorder.messages();
+  QVERIFY(std::find(sent.begin(), sent.end(), 0xC2u | (84u << 8)) != sent.end());
+  UnloadPianoWindow();
+  midi::InstallRecorder(nullptr);
 }
 
 void TestMidiList::helpMenuActions_data() {
