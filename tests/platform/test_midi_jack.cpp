@@ -1,0 +1,165 @@
+// The RtMidi backend against a real JACK server: the test starts its own server on a dummy
+// backend, connects a MIDI reader and checks the bytes that arrive.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <mutex>
+
+#include "platform/midi_rtmidi.h"
+#include "platform/midi_service.h"
+#include "shared/shared.h"
+
+using namespace zan;
+
+namespace {
+
+// A JACK client with one MIDI input port that keeps every event it receives.
+class MidiReader {
+ public:
+  bool start(const char *name) {
+    client_ = jack_client_open(name, JackNoStartServer, nullptr);
+    if (!client_) return false;
+    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!port_ || jack_set_process_callback(client_, &MidiReader::Process, this) != 0) return false;
+    return jack_activate(client_) == 0;
+  }
+  void stop() {
+    if (!client_) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
+  ~MidiReader() { stop(); }
+
+  std::vector<std::vector<unsigned char>> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void *self) {
+    auto *reader = static_cast<MidiReader *>(self);
+    void *buffer = jack_port_get_buffer(reader->port_, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      std::lock_guard lock(reader->mutex_);
+      reader->events_.emplace_back(event.buffer, event.buffer + event.size);
+    }
+    return 0;
+  }
+
+  jack_client_t *client_ = nullptr;
+  jack_port_t *port_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::vector<unsigned char>> events_;
+};
+
+void Send(int status, int data1, int data2) {
+  MidiStatus = status;
+  MidiData1 = data1;
+  MidiData2 = data2;
+  SendMidiMessage();
+}
+
+}  // namespace
+
+class TestMidiJack : public QObject {
+  Q_OBJECT
+
+ private:
+  QProcess server_;
+  MidiReader reader_;
+
+  // Opens the device whose name contains the reader's port, as ZAN_MIDI_OUT would.
+  bool openReaderDevice() {
+    const auto device = midi::ResolveDeviceSelection("zanreader:in");
+    return device && midi::midiOutOpen(&hMidiOut, *device, 0, 0, 0) == 0;
+  }
+
+  bool waitForEvents(std::size_t count) {
+    for (int i = 0; i < 500 && reader_.events().size() < count; ++i) QTest::qWait(10);
+    return reader_.events().size() >= count;
+  }
+
+ private slots:
+  void initTestCase() {
+    const QString jackd = QStandardPaths::findExecutable("jackd");
+    if (jackd.isEmpty()) QSKIP("jackd is not installed");
+    // A server of our own, found by every client of this process through the environment.
+    const QByteArray name = "zan-midi-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", name);
+    qputenv("JACK_NO_START_SERVER", "1");
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.start(jackd, {"-n", QString::fromLatin1(name), "-d", "dummy", "-r", "48000", "-p", "256"});
+    QVERIFY(server_.waitForStarted());
+    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
+    QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
+    QVERIFY(reader_.start("zanreader"));
+  }
+
+  void cleanupTestCase() {
+    reader_.stop();
+    server_.terminate();
+    server_.waitForFinished(5000);
+  }
+
+  void init() { reader_.clear(); }
+  void cleanup() { midi::MidiOutClose(hMidiOut); }
+
+  void readerPortIsListed() {
+    const auto names = midi::ListDeviceNames();
+    QVERIFY(QString::fromStdString(names.at(0)).contains("Synthesizer"));
+    QVERIFY(std::find(names.begin(), names.end(), "zanreader:in") != names.end());
+  }
+
+  void deliversTheExactBytes() {
+    QVERIFY(openReaderDevice());
+    Send(0xC3, 5, 0);     // program change: two bytes go out
+    Send(0xB3, 10, 127);  // pan
+    Send(0x93, 60, 100);  // note on
+    Send(0x93, 132, 100); // note past the top: not sent
+    Send(0x93, 60, 0);    // note off as velocity 0
+    QVERIFY(waitForEvents(4));
+    QTest::qWait(50);  // anything sent by mistake would arrive by now
+    const std::vector<std::vector<unsigned char>> expected = {
+        {0xC3, 0x05}, {0xB3, 0x0A, 0x7F}, {0x93, 0x3C, 0x64}, {0x93, 0x3C, 0x00}};
+    QCOMPARE(reader_.events(), expected);
+  }
+
+  void vanishedPortMakesSendsDoNothing() {
+    QVERIFY(openReaderDevice());
+    Send(0x90, 64, 90);
+    QVERIFY(waitForEvents(1));
+    reader_.stop();
+    for (int note = 0; note < 200; ++note) Send(0x90, note % 128, 100);
+    QCOMPARE(midi::MidiOutClose(hMidiOut), std::uint16_t(0));
+    // Its device is gone from the list, and opening it by name now fails.
+    QVERIFY(!midi::ResolveDeviceSelection("zanreader:in"));
+    QVERIFY(reader_.start("zanreader"));
+  }
+
+  // Last: the server itself goes away under an open port.
+  void serverGoneMakesSendsDoNothing() {
+    QVERIFY(openReaderDevice());
+    reader_.stop();
+    server_.kill();
+    server_.waitForFinished(5000);
+    for (int note = 0; note < 100; ++note) Send(0x90, note, 100);
+    midi::MidiOutClose(hMidiOut);
+    QVERIFY(!midi::JackServerRunning());
+    QVERIFY(!midi::ResolveDeviceSelection("zanreader"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMidiJack)
+#include "test_midi_jack.moc"
