@@ -213,6 +213,7 @@ Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
     key->setGeometry(TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
     key->setBackground(FromBgr(KeyColour(i)));
     key->setBevel(BevelRaised);
+    key->setBevelWidth(2);  // neighbouring white keys overlap by one pixel
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
     PianoKey[static_cast<std::size_t>(i)] = key;
   }
