@@ -1,0 +1,118 @@
+// Piano window timings, medians of repeated runs:
+//  - key event reaching the window -> its MIDI message handed to the MIDI service (with the
+//    recording device behind it, and with the built-in synthesizer);
+//  - a full load of the piano window including opening the synthesizer, and its unload.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise; the synthesizer plays into the sound
+// server when ZAN_AUDIO allows it (bench/private_pulse.sh gives a private one), else "none".
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "piano/held_notes.h"
+#include "piano/piano.h"
+#include "platform/midi_service.h"
+#include "platform/midi_synth.h"
+#include "shared/forms.h"
+#include "shared/paths.h"
+#include "shared/shared.h"
+
+using namespace zan;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Stats {
+  double median, p90, min;
+};
+Stats Summarise(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[v.size() * 9 / 10], v.front()};
+}
+
+void SendKey(QEvent::Type type, int qtKey, quint32 scan, const char *text) {
+  QWidget *target = PianoWindow()->focusWidget();
+  QKeyEvent ev(type, qtKey, Qt::NoModifier, scan, 0, 0, QString::fromLatin1(text));
+  QApplication::sendEvent(target, &ev);
+}
+
+// Key press (T, note on) to message handed to the service, in microseconds.
+// The message is handed over synchronously, before sendEvent returns.
+std::vector<double> KeyToMessage(int rounds) {
+  std::vector<double> out;
+  out.reserve(std::size_t(rounds));
+  for (int i = 0; i < rounds; ++i) {
+    // Alternate keys so that no press is absorbed as a repeat.
+    const bool t = i % 2 == 0;
+    const auto start = Clock::now();
+    SendKey(QEvent::KeyPress, t ? Qt::Key_T : Qt::Key_Z, t ? 28 : 29, t ? "t" : "z");
+    const auto end = Clock::now();
+    out.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    SendKey(QEvent::KeyRelease, t ? Qt::Key_T : Qt::Key_Z, t ? 28 : 29, t ? "t" : "z");
+    if (i % 200 == 0) QCoreApplication::processEvents();  // let repaints happen now and then
+  }
+  return out;
+}
+
+void Print(const char *what, const Stats &s, const char *unit) {
+  std::printf("%-58s median %9.2f %s   p90 %9.2f   min %9.2f\n", what, s.median, unit, s.p90,
+              s.min);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("ZAN_AUDIO") && qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+    qputenv("ZAN_AUDIO", "none");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  ProgramDir = dir.path();
+
+  // 1. Key event -> service, with the recording device behind the service.
+  {
+    midi::Recorder recorder;
+    midi::InstallRecorder(&recorder);
+    ShowPianoWindow();
+    KeyToMessage(500);  // warm up
+    recorder.clear();
+    Print("key press -> message recorded by the service (us)", Summarise(KeyToMessage(20000)),
+          "us");
+    if (recorder.messages().size() != 40000) std::printf("unexpected message count\n");
+    UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    midi::InstallRecorder(nullptr);
+  }
+
+  // 2. The same into the built-in synthesizer, and full loads including opening it.
+  if (midi::FindSoundFont().empty()) {
+    std::printf("no General MIDI soundfont installed: synthesizer timings skipped\n");
+    return 0;
+  }
+  std::vector<double> loads, unloads;
+  std::string output;
+  for (int i = 0; i < 15; ++i) {
+    const auto start = Clock::now();
+    ShowPianoWindow();
+    QCoreApplication::processEvents();  // the first paint
+    loads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut)))
+      output = synth->output();
+    if (i == 14) {
+      KeyToMessage(200);
+      Print("key press -> note handed to the synthesizer (us)", Summarise(KeyToMessage(5000)),
+            "us");
+    }
+    const auto u = Clock::now();
+    UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unloads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - u).count());
+  }
+  std::printf("synthesizer output: %s\n", output.empty() ? "(open failed)" : output.c_str());
+  Print("piano window load incl. synthesizer open, first paint (ms)", Summarise(loads), "ms");
+  Print("piano window unload incl. settings write, close (ms)", Summarise(unloads), "ms");
+  return 0;
+}
