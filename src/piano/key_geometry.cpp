@@ -41,8 +41,8 @@ int KeyAt(int x, int y) {
 }
 
 QString NoteName(int note) {
-  static const char *const kNames[12] = {"C",   "Cis", "D",  "Dis", "E",   "F",
-                                         "Fis", "G",   "Gis", "A",  "Ais", "H"};
+  static const char *const kNames[12] = {"C",   "Cis", "D",   "Dis", "E",   "F",
+                                         "Fis", "G",   "Gis", "A",   "Ais", "H"};
   if (note < 0) return QString::number(note);
   return QString::fromLatin1(kNames[note % 12]) + QLatin1Char(' ') + QString::number(note / 12 - 1);
 }

@@ -249,7 +249,7 @@ Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
   }
 
   // Focus order: "?", "...", the selector, the four sliders, "X", "-".
-  QWidget *order[] = {Command1[2], Command1[3], ComboPatch, HScroll[0], HScroll[1],
+  QWidget *order[] = {Command1[2], Command1[3], ComboPatch,  HScroll[0], HScroll[1],
                       HScroll[2],  HScroll[3],  Command1[1], Command1[0]};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
@@ -362,8 +362,11 @@ void Piano::PianoKeyUp(int, int shift) {
 void Piano::RunControlKey(int keyCode) {
   const ControlAction a = ControlKeyOf(keyCode);
   switch (a.kind) {
-    case ControlKind::None: break;
-    case ControlKind::Unload: Unload(); break;
+    case ControlKind::None:
+      break;
+    case ControlKind::Unload:
+      Unload();
+      break;
     case ControlKind::SliderStep: {
       QScrollBar *s = HScroll[static_cast<std::size_t>(a.slider)];
       if (a.step > 0 && s->value() < s->maximum()) s->setValue(s->value() + 1);
@@ -376,9 +379,12 @@ void Piano::RunControlKey(int keyCode) {
         ComboPatch->setCurrentIndex(ComboPatch->currentIndex() + 1);
       break;
     case ControlKind::PreviousInstrument:
-      if (ComboPatch->currentIndex() > 0) ComboPatch->setCurrentIndex(ComboPatch->currentIndex() - 1);
+      if (ComboPatch->currentIndex() > 0)
+        ComboPatch->setCurrentIndex(ComboPatch->currentIndex() - 1);
       break;
-    case ControlKind::Help: ShowInfoMessage(2); break;
+    case ControlKind::Help:
+      ShowInfoMessage(2);
+      break;
     case ControlKind::Preset:
       if (a.entry < ComboPatch->count()) ComboPatch->setCurrentIndex(a.entry);
       break;
@@ -417,10 +423,12 @@ void Piano::SliderChanged(int index) {
       break;
     case 3:
       SetFrameCaption(4, OctaveCaption(value));
-      ChannelOctave[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value * 12);
+      ChannelOctave[static_cast<std::size_t>(CurrentChannel)] =
+          static_cast<std::int16_t>(value * 12);
       UpdateKeyNames();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -485,8 +493,12 @@ void Piano::EndDrag() {
 
 void Piano::CommandClicked(int index) {
   switch (index) {
-    case 0: showMinimized(); break;
-    case 1: Unload(); break;
+    case 0:
+      showMinimized();
+      break;
+    case 1:
+      Unload();
+      break;
     case 2: {
       QPointer<SSCommand> help = Command1[2];
       help->setText(QStringLiteral("!"));
@@ -498,8 +510,11 @@ void Piano::CommandClicked(int index) {
       }
       break;
     }
-    case 3: PopupInstrumentMenu(); break;
-    default: break;
+    case 3:
+      PopupInstrumentMenu();
+      break;
+    default:
+      break;
   }
 }
 
@@ -528,7 +543,8 @@ bool Piano::eventFilter(QObject *watched, QEvent *event) {
       PianoKeyUp(code, ShiftOf(ke));
       return MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
     }
-    default: break;
+    default:
+      break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -6,9 +6,8 @@
 // The window is created and loaded by ShowPianoWindow (shared/forms.h) and discarded by its
 // unload sequence. Controls carry the names of the form; they are public so that tests can
 // drive the window as a user would.
-#include <array>
-
 #include <QWidget>
+#include <array>
 
 #include "piano/key_geometry.h"
 #include "threed/threed.h"

@@ -35,9 +35,13 @@ QString FormatNumber(int value) {
   return value >= 0 ? QLatin1Char(' ') + QString::number(value) : QString::number(value);
 }
 
-QString InstrumentCaption(int entry) { return QStringLiteral("Instrument Nr. ") + QString::number(entry); }
+QString InstrumentCaption(int entry) {
+  return QStringLiteral("Instrument Nr. ") + QString::number(entry);
+}
 QString VolumeCaption(int volume) { return QStringLiteral("Lautstärke ") + FormatNumber(volume); }
-QString ChannelCaption(int channel) { return QStringLiteral("Midi Kanal ") + FormatNumber(channel + 1); }
+QString ChannelCaption(int channel) {
+  return QStringLiteral("Midi Kanal ") + FormatNumber(channel + 1);
+}
 QString OctaveCaption(int position) { return QStringLiteral("Oktave ") + FormatNumber(position); }
 
 void ClampChannelSettings() {

@@ -1,10 +1,9 @@
 #pragma once
 // The MIDI messages of the piano window, the captions of its setting frames, and how the
 // stored channel settings are brought into the ranges its controls can show.
+#include <QString>
 #include <cstdint>
 #include <vector>
-
-#include <QString>
 
 #include "piano/held_notes.h"
 
@@ -36,10 +35,10 @@ std::vector<ShortMessage> StoredChannelMessages();
 
 // The number format of the captions: a space before values of 0 and above.
 QString FormatNumber(int value);
-QString InstrumentCaption(int entry);    // "Instrument Nr. 7"
-QString VolumeCaption(int volume);       // "Lautstärke  100"
-QString ChannelCaption(int channel);     // "Midi Kanal  1" for channel 0
-QString OctaveCaption(int position);     // "Oktave  3"
+QString InstrumentCaption(int entry);  // "Instrument Nr. 7"
+QString VolumeCaption(int volume);     // "Lautstärke  100"
+QString ChannelCaption(int channel);   // "Midi Kanal  1" for channel 0
+QString OctaveCaption(int position);   // "Oktave  3"
 
 // Brings every channel's stored values into the ranges its controls can show (the rule of
 // ClampForControls in shared/settings.h: volume, instrument and pan limited to 0..127, the

@@ -48,11 +48,25 @@ inline Key FKey(int n) {  // F1..F12
 // The note keys with their map index, for random play.
 inline const std::vector<std::pair<Key, int>> &NoteKeys() {
   static const std::vector<std::pair<Key, int>> keys = {
-      {Less, 0},  {{Qt::Key_A, 38, "a"}, 1},  {{Qt::Key_Y, 52, "y"}, 2}, {{Qt::Key_S, 39, "s"}, 3},
-      {{Qt::Key_X, 53, "x"}, 4}, {{Qt::Key_C, 54, "c"}, 5}, {{Qt::Key_M, 58, "m"}, 12},
-      {{Qt::Key_Comma, 59, ","}, 14}, {{Qt::Key_Minus, 61, "-"}, 17}, {{Qt::Key_Q, 24, "q"}, 17},
-      {{Qt::Key_2, 11, "2"}, 18}, {T, 24}, {Z, 26}, {{Qt::Key_U, 30, "u"}, 28}, {I, 29},
-      {P, 33}, {{Qt::Key_ssharp, 20, "ß"}, 34}, {{Qt::Key_Udiaeresis, 34, "ü"}, 35}, {Plus, 36},
+      {Less, 0},
+      {{Qt::Key_A, 38, "a"}, 1},
+      {{Qt::Key_Y, 52, "y"}, 2},
+      {{Qt::Key_S, 39, "s"}, 3},
+      {{Qt::Key_X, 53, "x"}, 4},
+      {{Qt::Key_C, 54, "c"}, 5},
+      {{Qt::Key_M, 58, "m"}, 12},
+      {{Qt::Key_Comma, 59, ","}, 14},
+      {{Qt::Key_Minus, 61, "-"}, 17},
+      {{Qt::Key_Q, 24, "q"}, 17},
+      {{Qt::Key_2, 11, "2"}, 18},
+      {T, 24},
+      {Z, 26},
+      {{Qt::Key_U, 30, "u"}, 28},
+      {I, 29},
+      {P, 33},
+      {{Qt::Key_ssharp, 20, "ß"}, 34},
+      {{Qt::Key_Udiaeresis, 34, "ü"}, 35},
+      {Plus, 36},
   };
   return keys;
 }
@@ -115,8 +129,8 @@ inline void MouseMove(QWidget *w, QPoint pos) { QTest::mouseMove(w->windowHandle
 inline std::vector<zan::piano::ShortMessage> Sent(const zan::midi::Recorder &r) {
   std::vector<zan::piano::ShortMessage> out;
   for (std::uint32_t m : r.messages())
-    out.push_back({std::int32_t(m & 0xFF), std::int32_t((m >> 8) & 0xFF),
-                   std::int32_t((m >> 16) & 0xFF)});
+    out.push_back(
+        {std::int32_t(m & 0xFF), std::int32_t((m >> 8) & 0xFF), std::int32_t((m >> 16) & 0xFF)});
   return out;
 }
 inline QString Fmt(const std::vector<zan::piano::ShortMessage> &v) {

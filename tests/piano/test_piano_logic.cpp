@@ -60,11 +60,11 @@ class PianoLogicTest : public QObject {
   void hitTestBlackWins() {
     // Key 1 (C sharp, 240..405) lies over keys 0 (90..345) and 2 (330..585).
     QCOMPARE(KeyAt(300, 100), 1);
-    QCOMPARE(KeyAt(300, 700), 0);   // below the black key
+    QCOMPARE(KeyAt(300, 700), 0);  // below the black key
     QCOMPARE(KeyAt(400, 700), 2);
-    QCOMPARE(KeyAt(338, 700), 2);   // white overlap: the higher key lies on top
-    QCOMPARE(KeyAt(50, 100), -1);   // key bed left of the first key
-    QCOMPARE(KeyAt(5000, 960), -1); // the marker's row
+    QCOMPARE(KeyAt(338, 700), 2);    // white overlap: the higher key lies on top
+    QCOMPARE(KeyAt(50, 100), -1);    // key bed left of the first key
+    QCOMPARE(KeyAt(5000, 960), -1);  // the marker's row
     QCOMPARE(KeyAt(9224, 944), 64);
     QCOMPARE(KeyAt(9225, 500), -1);
   }
@@ -94,12 +94,11 @@ class PianoLogicTest : public QObject {
   void wholeKeyMap() {
     // The map by key label on the German layout, index by index.
     const std::vector<std::pair<int, int>> expected = {
-        {0xE2, 0}, {'A', 1},  {'Y', 2},  {'S', 3},  {'X', 4},  {'C', 5},  {'F', 6},
-        {'V', 7},  {'G', 8},  {'B', 9},  {'H', 10}, {'N', 11}, {'M', 12}, {'K', 13},
-        {0xBC, 14}, {'L', 15}, {0xBE, 16}, {0xBD, 17}, {'Q', 17}, {'2', 18}, {'W', 19},
-        {'3', 20}, {'E', 21}, {'4', 22}, {'R', 23}, {'T', 24}, {'6', 25}, {'Z', 26},
-        {'7', 27}, {'U', 28}, {'I', 29}, {'9', 30}, {'O', 31}, {'0', 32}, {'P', 33},
-        {0xDB, 34}, {0xBA, 35}, {0xBB, 36}};
+        {0xE2, 0},  {'A', 1},   {'Y', 2},  {'S', 3},   {'X', 4},   {'C', 5},  {'F', 6},   {'V', 7},
+        {'G', 8},   {'B', 9},   {'H', 10}, {'N', 11},  {'M', 12},  {'K', 13}, {0xBC, 14}, {'L', 15},
+        {0xBE, 16}, {0xBD, 17}, {'Q', 17}, {'2', 18},  {'W', 19},  {'3', 20}, {'E', 21},  {'4', 22},
+        {'R', 23},  {'T', 24},  {'6', 25}, {'Z', 26},  {'7', 27},  {'U', 28}, {'I', 29},  {'9', 30},
+        {'O', 31},  {'0', 32},  {'P', 33}, {0xDB, 34}, {0xBA, 35}, {0xBB, 36}};
     std::set<int> mapped;
     for (const auto &[code, index] : expected) {
       QVERIFY2(MapIndexOf(code) == index, qPrintable(QString::number(code)));
@@ -125,17 +124,30 @@ class PianoLogicTest : public QObject {
   }
 
   void controlKeys() {
-    struct Row { int code; ControlKind kind; int slider, step, entry; };
+    struct Row {
+      int code;
+      ControlKind kind;
+      int slider, step, entry;
+    };
     const Row rows[] = {
-        {27, ControlKind::Unload, -1, 0, -1},     {104, ControlKind::SliderStep, 0, 1, -1},
-        {98, ControlKind::SliderStep, 0, -1, -1}, {103, ControlKind::SliderStep, 1, 1, -1},
-        {97, ControlKind::SliderStep, 1, -1, -1}, {102, ControlKind::SliderStep, 2, 1, -1},
-        {100, ControlKind::SliderStep, 2, -1, -1}, {105, ControlKind::SliderStep, 3, 1, -1},
-        {99, ControlKind::SliderStep, 3, -1, -1}, {107, ControlKind::NextInstrument, -1, 0, -1},
-        {109, ControlKind::PreviousInstrument, -1, 0, -1}, {112, ControlKind::Help, -1, 0, -1},
-        {113, ControlKind::Preset, -1, 0, 0},     {116, ControlKind::Preset, -1, 0, 33},
-        {123, ControlKind::Preset, -1, 0, 110},   {101, ControlKind::None, -1, 0, -1},
-        {96, ControlKind::None, -1, 0, -1},       {124, ControlKind::None, -1, 0, -1},
+        {27, ControlKind::Unload, -1, 0, -1},
+        {104, ControlKind::SliderStep, 0, 1, -1},
+        {98, ControlKind::SliderStep, 0, -1, -1},
+        {103, ControlKind::SliderStep, 1, 1, -1},
+        {97, ControlKind::SliderStep, 1, -1, -1},
+        {102, ControlKind::SliderStep, 2, 1, -1},
+        {100, ControlKind::SliderStep, 2, -1, -1},
+        {105, ControlKind::SliderStep, 3, 1, -1},
+        {99, ControlKind::SliderStep, 3, -1, -1},
+        {107, ControlKind::NextInstrument, -1, 0, -1},
+        {109, ControlKind::PreviousInstrument, -1, 0, -1},
+        {112, ControlKind::Help, -1, 0, -1},
+        {113, ControlKind::Preset, -1, 0, 0},
+        {116, ControlKind::Preset, -1, 0, 33},
+        {123, ControlKind::Preset, -1, 0, 110},
+        {101, ControlKind::None, -1, 0, -1},
+        {96, ControlKind::None, -1, 0, -1},
+        {124, ControlKind::None, -1, 0, -1},
     };
     for (const Row &r : rows) {
       const ControlAction a = ControlKeyOf(r.code);
@@ -147,7 +159,8 @@ class PianoLogicTest : public QObject {
       if (r.kind == ControlKind::Preset) QCOMPARE(a.entry, r.entry);
     }
     // No key is both a note key and a control key.
-    for (const auto &[code, index] : NoteKeyTable) QVERIFY(ControlKeyOf(code).kind == ControlKind::None);
+    for (const auto &[code, index] : NoteKeyTable)
+      QVERIFY(ControlKeyOf(code).kind == ControlKind::None);
   }
 
   void heldNotes() {
@@ -156,10 +169,10 @@ class PianoLogicTest : public QObject {
     QCOMPARE(HeldCount, std::int16_t(1));
     QCOMPARE(HeldNotes[0].channel, std::int16_t(3));
     QCOMPARE(HeldNotes[0].keyIndex, std::int16_t(36));
-    QVERIFY(CheckNoteStart(60) == NoteStart::Repeat);   // the last note played
+    QVERIFY(CheckNoteStart(60) == NoteStart::Repeat);  // the last note played
     QVERIFY(CheckNoteStart(62) == NoteStart::Start);
     RecordHeldNote(62, 3, 38);
-    QVERIFY(CheckNoteStart(60) == NoteStart::Start);    // played earlier, not last: plays again
+    QVERIFY(CheckNoteStart(60) == NoteStart::Start);  // played earlier, not last: plays again
     QVERIFY(CheckNoteStart(128) == NoteStart::OutOfRange);
     QVERIFY(CheckNoteStart(132) == NoteStart::OutOfRange);
     QVERIFY(CheckNoteStart(127) == NoteStart::Start);

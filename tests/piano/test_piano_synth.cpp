@@ -18,7 +18,9 @@ class PianoSynthTest : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
 
-  midi::SynthDevice *Synth() { return dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut)); }
+  midi::SynthDevice *Synth() {
+    return dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  }
   std::vector<float> Render(double seconds) {
     midi::SynthDevice *s = Synth();
     const int frames = int(seconds * s->sampleRate());
@@ -53,15 +55,19 @@ class PianoSynthTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(p));
     QVERIFY(Synth());
     Render(0.2);  // the load's program and pan messages settle
-    if (mouse) MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
-    else Press(T);
+    if (mouse)
+      MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    else
+      Press(T);
     const std::vector<float> tone = Render(0.5);
     const double found = test::Fundamental(tone, Synth()->sampleRate());
     QVERIFY2(test::Rms(tone) > 1e-3, qPrintable(QString::number(test::Rms(tone))));
     QVERIFY2(std::abs(test::Semitones(found, hz)) < 0.5,
              qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(found).arg(hz)));
-    if (mouse) MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
-    else Release(T);
+    if (mouse)
+      MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    else
+      Release(T);
     const std::vector<float> after = Render(3.0);
     const double tail = test::Rms(after, std::size_t(Synth()->sampleRate() * 2.8));
     QVERIFY2(tail < 1e-4, qPrintable(QString::number(tail)));

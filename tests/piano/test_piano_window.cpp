@@ -51,7 +51,9 @@ class PianoWindowTest : public QObject {
     for (SSPanel *k : p->PianoKey) n += k->bevel() == BevelNone;
     return n;
   }
-  void WriteSettings(const ChannelSettings &s) { QVERIFY(WriteSettingsFile(SettingsFilePath(), s)); }
+  void WriteSettings(const ChannelSettings &s) {
+    QVERIFY(WriteSettingsFile(SettingsFilePath(), s));
+  }
   // Messages since the last clear.
   Msgs Sent() const { return pianotest::Sent(rec_); }
 
@@ -192,8 +194,8 @@ class PianoWindowTest : public QObject {
     QCOMPARE(p->childAt(p->Command1[3]->geometry().center()), p->Command1[3]);
     QVERIFY(!p->Shape1->isVisible());
     // Focus order from "?" onwards.
-    QWidget *expected[] = {p->Command1[3], p->ComboPatch, p->HScroll[0], p->HScroll[1],
-                           p->HScroll[2], p->HScroll[3], p->Command1[1], p->Command1[0]};
+    QWidget *expected[] = {p->Command1[3], p->ComboPatch, p->HScroll[0],  p->HScroll[1],
+                           p->HScroll[2],  p->HScroll[3], p->Command1[1], p->Command1[0]};
     QWidget *w = p->Command1[2];
     for (QWidget *next : expected) {
       w = w->nextInFocusChain();
@@ -268,8 +270,8 @@ class PianoWindowTest : public QObject {
     QCOMPARE(p->Shape1->x(), Twips(MarkerLeft(40)));
     MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOnMessage(0, 65, 100),
-                                NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40}),
-                                NoteOffMessage({65, 0, 41}), NoteOffMessage({64, 0, 40})}));
+                               NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40}),
+                               NoteOffMessage({65, 0, 41}), NoteOffMessage({64, 0, 40})}));
     QCOMPARE(PressedKeys(p), 0);
   }
 
@@ -336,16 +338,22 @@ class PianoWindowTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("pressedAfter");
     // Script: +K / -K press / release; keys: T Z S(hift) C(trl) A(lt) + <; r = auto-repeat pair.
-    QTest::newRow("T") << "+T -T" << "90 72 100, 90 72 0" << 0;
-    QTest::newRow("T then Z, release Z") << "+T +Z -Z" << "90 72 100, 90 74 100, 90 72 0, 90 74 0"
-                                         << 0;
-    QTest::newRow("Shift sustains") << "+S +T -T +Z -Z" << "90 72 100, 90 74 100" << 2;
+    QTest::newRow("T") << "+T -T"
+                       << "90 72 100, 90 72 0" << 0;
+    QTest::newRow("T then Z, release Z") << "+T +Z -Z"
+                                         << "90 72 100, 90 74 100, 90 72 0, 90 74 0" << 0;
+    QTest::newRow("Shift sustains") << "+S +T -T +Z -Z"
+                                    << "90 72 100, 90 74 100" << 2;
     QTest::newRow("Shift released") << "+S +T -T +Z -Z -S"
                                     << "90 72 100, 90 74 100, 90 72 0, 90 74 0" << 0;
-    QTest::newRow("Ctrl with +") << "+C ++" << "90 108 100" << 0;
-    QTest::newRow("Alt with <") << "+A +<" << "90 24 100" << 1;
-    QTest::newRow("auto-repeat") << "+T r r r r -T" << "90 72 100, 90 72 0" << 0;
-    QTest::newRow("Ctrl released releases") << "+C ++ -C" << "90 108 100, 90 108 0" << 0;
+    QTest::newRow("Ctrl with +") << "+C ++"
+                                 << "90 108 100" << 0;
+    QTest::newRow("Alt with <") << "+A +<"
+                                << "90 24 100" << 1;
+    QTest::newRow("auto-repeat") << "+T r r r r -T"
+                                 << "90 72 100, 90 72 0" << 0;
+    QTest::newRow("Ctrl released releases") << "+C ++ -C"
+                                            << "90 108 100, 90 108 0" << 0;
   }
   void keyboardCases() {
     QFETCH(QString, script);
@@ -364,11 +372,18 @@ class PianoWindowTest : public QObject {
       }
       const bool down = step[0] == '+';
       const QChar c = step[1];
-      const Key *k = c == 'T' ? &T : c == 'Z' ? &Z : c == 'S' ? &ShiftKey : c == 'C' ? &CtrlKey
-                   : c == 'A' ? &AltKey : c == '+' ? &Plus : &Less;
+      const Key *k = c == 'T'   ? &T
+                     : c == 'Z' ? &Z
+                     : c == 'S' ? &ShiftKey
+                     : c == 'C' ? &CtrlKey
+                     : c == 'A' ? &AltKey
+                     : c == '+' ? &Plus
+                                : &Less;
       // The event of a modifier key carries the state before it.
-      if (down) Press(*k, Mods(shift, ctrl, alt));
-      else Release(*k, Mods(shift, ctrl, alt));
+      if (down)
+        Press(*k, Mods(shift, ctrl, alt));
+      else
+        Release(*k, Mods(shift, ctrl, alt));
       if (k == &ShiftKey) shift = down;
       if (k == &CtrlKey) ctrl = down;
       if (k == &AltKey) alt = down;
@@ -376,7 +391,8 @@ class PianoWindowTest : public QObject {
     }
     const Msgs sent = Sent();
     QStringList got;
-    for (const auto &m : sent) got << QStringLiteral("%1 %2 %3").arg(m.status, 0, 16).arg(m.data1).arg(m.data2);
+    for (const auto &m : sent)
+      got << QStringLiteral("%1 %2 %3").arg(m.status, 0, 16).arg(m.data1).arg(m.data2);
     QCOMPARE(got.join(", "), expected);
     QCOMPARE(PressedKeys(p), pressedAfter);
     if (QTest::currentDataTag() == QLatin1String("Alt with <")) {
@@ -400,14 +416,15 @@ class PianoWindowTest : public QObject {
     Tap(usY);
     Tap(usZ);
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 74, 100), NoteOffMessage({74, 0, 50}),
-                                NoteOnMessage(0, 50, 100), NoteOffMessage({50, 0, 26})}));
+                               NoteOnMessage(0, 50, 100), NoteOffMessage({50, 0, 26})}));
   }
 
   void silentKeys() {
     Piano *p = Open();
     QVERIFY(p);
     rec_.clear();
-    for (const Key &k : {D, Key{Qt::Key_J, 44, "j"}, Key{Qt::Key_5, 14, "5"}, Key{Qt::Key_8, 17, "8"}})
+    for (const Key &k :
+         {D, Key{Qt::Key_J, 44, "j"}, Key{Qt::Key_5, 14, "5"}, Key{Qt::Key_8, 17, "8"}})
       Press(k);
     QVERIFY(rec_.messages().empty());
     QCOMPARE(PressedKeys(p), 0);
@@ -564,6 +581,40 @@ class PianoWindowTest : public QObject {
     QVERIFY(!PianoWindowLoaded());
   }
 
+  void helpButtonShowsBangWhileMenuIsOpen() {
+    Piano *p = Open();
+    QVERIFY(p);
+    QString whileOpen;
+    bool menuSeen = false;
+    QTimer::singleShot(50, [&] {
+      whileOpen = p->Command1[2]->text();
+      if (QWidget *menu = QApplication::activePopupWidget()) {
+        menuSeen = true;
+        menu->close();
+      }
+    });
+    QTest::mouseClick(p->Command1[2], Qt::LeftButton);  // returns when the menu has closed
+    QVERIFY(menuSeen);
+    QCOMPARE(whileOpen, QString("!"));
+    QCOMPARE(p->Command1[2]->text(), QString("?"));
+  }
+
+  void instrumentButtonPopsUpMenu() {
+    Piano *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    bool menuSeen = false;
+    QTimer::singleShot(50, [&] {
+      if (QWidget *menu = QApplication::activePopupWidget()) {
+        menuSeen = true;
+        menu->close();
+      }
+    });
+    QTest::mouseClick(p->Command1[3], Qt::LeftButton);
+    QVERIFY(menuSeen);
+    QVERIFY(rec_.messages().empty());  // closed without a choice: nothing selected
+  }
+
   void windowCloseRunsUnload() {
     Piano *p = Open();
     QVERIFY(p);
@@ -600,7 +651,7 @@ class PianoWindowTest : public QObject {
     QCOMPARE(PressedKeys(p), 2);
     Release(ShiftKey, shift);
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOnMessage(0, 86, 100),
-                                NoteOffMessage({72, 0, 48}), NoteOffMessage({86, 0, 50})}));
+                               NoteOffMessage({72, 0, 48}), NoteOffMessage({86, 0, 50})}));
     // Both keys pressed are up again (not the keys 36 and 50 the new octave would give).
     QCOMPARE(PressedKeys(p), 0);
     QCOMPARE(p->PianoKey[48]->bevel(), int(BevelRaised));
@@ -622,7 +673,8 @@ class PianoWindowTest : public QObject {
     const Msgs sent = Sent();
     QCOMPARE(sent.size(), std::size_t(2 * HeldNotesSize));
     for (int i = 0; i < HeldNotesSize; ++i)
-      QCOMPARE(sent[std::size_t(HeldNotesSize + i)], NoteOffMessage({std::int16_t(i % 2 ? 74 : 72), 0, 0}));
+      QCOMPARE(sent[std::size_t(HeldNotesSize + i)],
+               NoteOffMessage({std::int16_t(i % 2 ? 74 : 72), 0, 0}));
     QCOMPARE(PressedKeys(p), 0);
   }
 
@@ -730,10 +782,16 @@ class PianoWindowTest : public QObject {
           shift = !shift;
           if (!shift) Release(ShiftKey, Mods(true, ctrl, alt));
         } else if (op < 52) {
-          if (!ctrl) Press(CtrlKey, mods); else Release(CtrlKey, mods);
+          if (!ctrl)
+            Press(CtrlKey, mods);
+          else
+            Release(CtrlKey, mods);
           ctrl = !ctrl;
         } else if (op < 58) {
-          if (!alt) Press(AltKey, mods); else Release(AltKey, mods);
+          if (!alt)
+            Press(AltKey, mods);
+          else
+            Release(AltKey, mods);
           alt = !alt;
         } else if (op < 75) {
           const Key pads[] = {Pad7, Pad1, Pad9, Pad3};
@@ -783,7 +841,9 @@ class PianoWindowTest : public QObject {
           ++ons;
         } else {
           QVERIFY2(!open.empty(), qPrintable(QString("seed %1: stray note off %2 on channel %3")
-                                                 .arg(seed).arg(note).arg(status & 0x0F)));
+                                                 .arg(seed)
+                                                 .arg(note)
+                                                 .arg(status & 0x0F)));
           QCOMPARE(open.front(), e.handle);
           open.erase(open.begin());
         }
@@ -791,7 +851,9 @@ class PianoWindowTest : public QObject {
       QVERIFY2(ons > 20, qPrintable(QString::number(ons)));
       for (const auto &[key, open] : sounding)
         QVERIFY2(open.empty(), qPrintable(QString("seed %1: note %2 on channel %3 left sounding")
-                                              .arg(seed).arg(key.second).arg(key.first)));
+                                              .arg(seed)
+                                              .arg(key.second)
+                                              .arg(key.first)));
       QCOMPARE(PressedKeys(p), 0);
       QVERIFY(!p->Shape1->isVisible());
       QCOMPARE(HeldCount, std::int16_t(0));
