@@ -25,30 +25,30 @@ ControlAction ControlKeyOf(int keyCode) {
     case 27:
       a.kind = ControlKind::Unload;
       break;
-    case 104:
+    case 104:  // keypad 8: volume up
       step(0, +1);
-      break;  // keypad 8: volume up
-    case 98:
+      break;
+    case 98:  // keypad 2: volume down
       step(0, -1);
-      break;  // keypad 2: volume down
-    case 103:
+      break;
+    case 103:  // keypad 7: channel up
       step(1, +1);
-      break;  // keypad 7: channel up
-    case 97:
+      break;
+    case 97:  // keypad 1: channel down
       step(1, -1);
-      break;  // keypad 1: channel down
-    case 102:
+      break;
+    case 102:  // keypad 6: pan right
       step(2, +1);
-      break;  // keypad 6: pan right
-    case 100:
+      break;
+    case 100:  // keypad 4: pan left
       step(2, -1);
-      break;  // keypad 4: pan left
-    case 105:
+      break;
+    case 105:  // keypad 9: octave up
       step(3, +1);
-      break;  // keypad 9: octave up
-    case 99:
+      break;
+    case 99:  // keypad 3: octave down
       step(3, -1);
-      break;  // keypad 3: octave down
+      break;
     case 107:
       a.kind = ControlKind::NextInstrument;
       break;
