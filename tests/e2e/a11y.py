@@ -17,28 +17,49 @@ def at():
 
 
 class Node:
-    """A snapshot of one accessible object."""
+    """One accessible object; its states, position and description are read when first
+    asked for (each is a round trip to the program)."""
 
-    __slots__ = ("acc", "name", "role", "states", "x", "y", "w", "h", "depth", "parent",
-                 "description")
+    __slots__ = ("acc", "name", "role", "depth", "parent", "_states", "_extents", "_desc")
 
     def __init__(self, acc, depth, parent):
-        pa = at()
         self.acc = acc
         self.depth = depth
         self.parent = parent
         self.name = acc.name or ""
         self.role = acc.getRoleName()
-        self.description = acc.description or ""
-        st = acc.getState()
-        self.states = {s for s in ("showing", "visible", "enabled", "focused", "checked",
-                                   "pressed", "active", "sensitive", "selected", "focusable")
-                       if st.contains(getattr(pa, "STATE_" + s.upper()))}
-        try:
-            e = acc.queryComponent().getExtents(pa.DESKTOP_COORDS)
-            self.x, self.y, self.w, self.h = e.x, e.y, e.width, e.height
-        except Exception:
-            self.x = self.y = self.w = self.h = 0
+        self._states = self._extents = self._desc = None
+
+    @property
+    def states(self):
+        if self._states is None:
+            pa = at()
+            st = self.acc.getState()
+            self._states = {s for s in ("showing", "visible", "enabled", "focused", "checked",
+                                        "pressed", "active", "sensitive", "selected",
+                                        "focusable")
+                            if st.contains(getattr(pa, "STATE_" + s.upper()))}
+        return self._states
+
+    @property
+    def description(self):
+        if self._desc is None:
+            self._desc = self.acc.description or ""
+        return self._desc
+
+    def _ext(self):
+        if self._extents is None:
+            try:
+                e = self.acc.queryComponent().getExtents(at().DESKTOP_COORDS)
+                self._extents = (e.x, e.y, e.width, e.height)
+            except Exception:
+                self._extents = (0, 0, 0, 0)
+        return self._extents
+
+    x = property(lambda self: self._ext()[0])
+    y = property(lambda self: self._ext()[1])
+    w = property(lambda self: self._ext()[2])
+    h = property(lambda self: self._ext()[3])
 
     @property
     def cx(self):
@@ -167,7 +188,7 @@ def find(root, name=None, role=None, pred=None, showing=True):
     nodes = walk(root.acc if isinstance(root, Node) else root)
     return [n for n in nodes
             if (name is None or n.name == name) and (role is None or n.role == role)
-            and (not showing or n.showing) and (pred is None or pred(n))]
+            and (pred is None or pred(n)) and (not showing or n.showing)]
 
 
 def find_one(root, name=None, role=None, pred=None, timeout=5, showing=True):

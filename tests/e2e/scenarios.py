@@ -109,6 +109,29 @@ def terms_accept(s: Session):
     s.wait_exit(10)
 
 
+@scenario
+def second_instance(s: Session):
+    """A second start while the program runs shows only "Das Programm läuft schon !" and
+    ends, leaving nothing behind; the first instance keeps running and answers."""
+    s.start_to_main()
+    first, first_app = s.program, s.app
+    second = s.start()
+    box = s.window(MAIN)
+    check(box.role in ("alert", "dialog"), f"second start shows a {box.role}, not a message box")
+    texts = [n.name for n in a11y.find(box, role="label")]
+    check("Das Programm läuft schon !" in texts, f"second start message: {texts!r}")
+    check(not any(w.name in (TERMS, ABOUT) for w in a11y.windows(s.app)),
+          "the second start shows more than the message box")
+    ok = a11y.find_one(box, role="push button")
+    s.rig.click(ok.cx, ok.cy)
+    s.wait_exit(10)
+    equal(second.files(), [], "files left by the second start")
+    check(first.running(), "the first instance ended")
+    s.program, s.app = first, first_app
+    s.select_key(9)
+    poll("A major in the first instance", lambda: s.chords_and_scale()[2] == "A - Dur :", 5)
+
+
 # ---- circle of fifths ------------------------------------------------------------------
 
 # (action, expected major chord, minor chord, scale caption, scale); actions run in order,
@@ -218,9 +241,11 @@ def let_go(s: Session, *codes):
 KEYBOARD_CASES = [
     (("T",), None, [72]),
     (("T", "U", "O"), None, [72, 76, 79]),  # C major triad, C5 E5 G5
-    (("Less", "X", "V"), None, [48, 52, 55]),  # the lowest row: C3 E3 G3
+    (("Less",), None, [48]),  # the key left of Y: the lowest C, C3
+    (("Less", "X", "V"), "Control", [72, 76, 79]),  # the lowest row two octaves up
     (("T",), "Alt", [48]),  # two octaves lower
     (("Y",), "Control", [74]),  # Y is D at map index 2: 2 + 48 + 24
+    (("D2", "D3"), None, [66, 68]),  # digit row: the black keys Fis and Gis of the upper half
 ]
 
 
@@ -297,10 +322,10 @@ def piano_mouse(s: Session):
     s.rig.mouse_move(*s.piano_key_point(40))
     s.rig.mouse_down()
     s.wait_sound(since)
-    since = s.mark()
     s.rig.mouse_move(*s.piano_key_point(41))
-    time.sleep(0.05)
-    s.expect_notes([64, 65], since, "drag from key 40 to key 41")
+    poll("key 41 shown pressed in the drag", lambda: key_pressed(s, "F 4"), 3)
+    check(key_pressed(s, "E 4"), "key 40 no longer shown pressed in the drag to key 41")
+    s.expect_notes([64, 65], s.mark(), "drag from key 40 to key 41", onset=False)
     s.rig.mouse_move(*s.piano_key_point(40))
     released = s.mark()
     s.rig.mouse_up()

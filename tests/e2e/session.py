@@ -236,9 +236,10 @@ class Session:
         rec.wait_samples(start + n, seconds + 3)
         return rec.samples(start, start + n)
 
-    def expect_notes(self, notes, since, what):
-        """Waits for the sound after since and checks its pitches."""
-        on = self.wait_sound(since)
+    def expect_notes(self, notes, since, what, onset=True):
+        """Waits for the sound after since (or, with onset=False, takes the sound from
+        since on, for notes added to others that sound already) and checks its pitches."""
+        on = self.wait_sound(since) if onset else since
         # Skip the attack; a third of a second of the held sound.
         x = self.listen(on + int(0.05 * audio.RATE), 0.35)
         complaint = audio.check_notes(x, notes)
