@@ -68,8 +68,8 @@ std::vector<std::string> ListDeviceNames() {
   return names;
 }
 
-std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t,
-                          std::uint32_t, std::uint32_t) {
+std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t, std::uint32_t,
+                          std::uint32_t) {
   if (!handle) return ErrUnspecified;
   if (deviceId < 0) return ErrBadDeviceId;
   auto devices = ListDevices(static_cast<std::size_t>(deviceId) + 1);

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/midi_rtmidi.h"
 
@@ -74,6 +77,81 @@ void QuietFluidSynth() {
   });
 }
 
+// Messages from the user-interface thread to the audio thread. FluidSynth renders a whole
+// buffer under its API lock, so a note played on the synthesizer directly would wait for the
+// renderer; queued, the send returns at once and the audio thread applies the messages
+// before it renders its next buffer, which is the earliest they could sound anyway.
+// One producer (the sending thread), one consumer (the audio thread).
+class MessageQueue {
+ public:
+  bool push(std::uint32_t message) {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (head - tail_.load(std::memory_order_acquire) >= kSize) return false;
+    slots_[head % kSize] = message;
+    head_.store(head + 1, std::memory_order_release);
+    return true;
+  }
+  template <typename Apply>
+  void drain(Apply apply) {
+    std::size_t tail = tail_.load(std::memory_order_relaxed);
+    const std::size_t head = head_.load(std::memory_order_acquire);
+    for (; tail != head; ++tail) apply(slots_[tail % kSize]);
+    tail_.store(tail, std::memory_order_release);
+  }
+  bool empty() const {
+    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 4096;
+  std::array<std::uint32_t, kSize> slots_{};
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+};
+
+// Plays one well-formed short message on the synthesizer.
+void Apply(fluid_synth_t *synth, std::uint32_t message) {
+  const int status = static_cast<int>(message & 0xFF);
+  const int data1 = static_cast<int>((message >> 8) & 0x7F);
+  const int data2 = static_cast<int>((message >> 16) & 0x7F);
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80:
+      fluid_synth_noteoff(synth, channel, data1);
+      break;
+    case 0x90:  // velocity 0 is a note off
+      fluid_synth_noteon(synth, channel, data1, data2);
+      break;
+    case 0xA0:
+      fluid_synth_key_pressure(synth, channel, data1, data2);
+      break;
+    case 0xB0:
+      fluid_synth_cc(synth, channel, data1, data2);
+      break;
+    case 0xC0:
+      fluid_synth_program_change(synth, channel, data1);
+      break;
+    case 0xD0:
+      fluid_synth_channel_pressure(synth, channel, data1);
+      break;
+    case 0xE0:
+      fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+      break;
+    default:
+      if (status == 0xFF) fluid_synth_system_reset(synth);
+      break;
+  }
+}
+
+// Whether a message can be played: a status byte, data bytes in range, and a kind the
+// synthesizer knows.
+bool Playable(std::uint32_t message) {
+  const std::uint32_t status = message & 0xFF;
+  if (status < 0x80 || ((message >> 8) & 0xFF) > 127 || ((message >> 16) & 0xFF) > 127)
+    return false;
+  return status < 0xF0 || status == 0xFF;
+}
+
 }  // namespace
 
 #ifdef ZAN_HAVE_PULSE
@@ -92,8 +170,8 @@ class PulseOutput {
     pa_proplist *props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "ZAN Midi Piano");
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano",
-                                            props);
+    context_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano", props);
     pa_proplist_free(props);
     if (!context_) return false;
     pa_context_set_state_callback(context_, &PulseOutput::ContextState, this);
@@ -121,8 +199,9 @@ class PulseOutput {
 
   std::uint32_t serverRate() const { return serverRate_; }
 
-  bool startStream(fluid_synth_t *synth, std::uint32_t rate, double targetMs) {
+  bool startStream(fluid_synth_t *synth, MessageQueue *queue, std::uint32_t rate, double targetMs) {
     synth_ = synth;
+    queue_ = queue;
     rate_ = rate;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
     pa_threaded_mainloop_lock(loop_);
@@ -139,9 +218,8 @@ class PulseOutput {
       attr.prebuf = static_cast<std::uint32_t>(-1);
       attr.minreq = static_cast<std::uint32_t>(-1);
       attr.fragsize = static_cast<std::uint32_t>(-1);
-      const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                        PA_STREAM_AUTO_TIMING_UPDATE |
-                                                        PA_STREAM_INTERPOLATE_TIMING);
+      const auto flags = static_cast<pa_stream_flags_t>(
+          PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
       ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
     }
     if (ok) {
@@ -283,9 +361,9 @@ class PulseOutput {
         return;
       }
       float *samples = static_cast<float *>(data);
+      out->queue_->drain([out](std::uint32_t m) { Apply(out->synth_, m); });
       fluid_synth_write_float(out->synth_, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
-      for (std::size_t i = 0; i < 2 * frames; ++i)
-        samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+      for (std::size_t i = 0; i < 2 * frames; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
       pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
       bytes -= frames * kFrameBytes;
     }
@@ -313,6 +391,7 @@ class PulseOutput {
   pa_context *context_ = nullptr;
   pa_stream *stream_ = nullptr;
   fluid_synth_t *synth_ = nullptr;
+  MessageQueue *queue_ = nullptr;
   bool running_ = false;
   bool timedOut_ = false;
   std::uint32_t serverRate_ = 48000;
@@ -327,7 +406,7 @@ class PulseOutput {
  public:
   bool connect() { return false; }
   std::uint32_t serverRate() const { return 48000; }
-  bool startStream(fluid_synth_t *, std::uint32_t, double) { return false; }
+  bool startStream(fluid_synth_t *, MessageQueue *, std::uint32_t, double) { return false; }
   void stop() {}
   double latencyMs() const { return 0; }
   int underruns() const { return 0; }
@@ -341,6 +420,20 @@ struct SynthDevice::Impl {
   fluid_audio_driver_t *driver = nullptr;
   std::unique_ptr<PulseOutput> pulse;
   double driverLatencyMs = 0;
+  // Set while an audio thread drains the queue; without one, messages are played directly.
+  bool queued = false;
+  MessageQueue queue;
+
+  // FluidSynth's audio thread, through new_fluid_audio_driver2.
+  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
+    auto *impl = static_cast<Impl *>(self);
+    impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
+    if (nfx == 0) {
+      float *mixed[4] = {out[0], out[1], out[0], out[1]};
+      return fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
+    }
+    return fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
+  }
 
   ~Impl() {
     // The audio thread renders from the synthesizer: stop it first.
@@ -412,8 +505,7 @@ bool SynthDevice::open() {
   fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading",
                         FileSize(soundFontPath_) > kDynamicLoadingSize ? 1 : 0);
   impl_->synth = new_fluid_synth(impl_->settings);
-  if (!impl_->synth ||
-      fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
+  if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
 
   if (!openAudio()) return (close(), false);
@@ -438,9 +530,13 @@ bool SynthDevice::openAudio() {
 }
 
 bool SynthDevice::openPulseStream() {
-  if (!impl_->pulse->startStream(impl_->synth, static_cast<std::uint32_t>(sampleRate_),
-                                 options_.targetLatencyMs))
+  impl_->queued = true;
+  if (!impl_->pulse->startStream(impl_->synth, &impl_->queue,
+                                 static_cast<std::uint32_t>(sampleRate_),
+                                 options_.targetLatencyMs)) {
+    impl_->queued = false;
     return false;
+  }
   output_ = "pulse-stream";
   return true;
 }
@@ -460,8 +556,12 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
   fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
-  impl_->driver = new_fluid_audio_driver(s, impl_->synth);
-  if (!impl_->driver) return false;
+  impl_->queued = true;
+  impl_->driver = new_fluid_audio_driver2(s, &Impl::Render, impl_.get());
+  if (!impl_->driver) {
+    impl_->queued = false;
+    return false;
+  }
   output_ = "fluidsynth:" + driver;
   double rate = sampleRate_;
   fluid_settings_getnum(s, "synth.sample-rate", &rate);
@@ -470,34 +570,22 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
 }
 
 bool SynthDevice::send(std::uint32_t message) {
-  if (!impl_ || !impl_->synth) return false;
-  fluid_synth_t *synth = impl_->synth;
-  const int status = static_cast<int>(message & 0xFF);
-  const int data1 = static_cast<int>((message >> 8) & 0xFF);
-  const int data2 = static_cast<int>((message >> 16) & 0xFF);
-  if (status < 0x80 || data1 > 127 || data2 > 127) return false;
-  const int channel = status & 0x0F;
-  switch (status & 0xF0) {
-    case 0x80:
-      fluid_synth_noteoff(synth, channel, data1);
-      return true;
-    case 0x90:  // velocity 0 is a note off
-      fluid_synth_noteon(synth, channel, data1, data2);
-      return true;
-    case 0xA0:
-      return fluid_synth_key_pressure(synth, channel, data1, data2) == FLUID_OK;
-    case 0xB0:
-      return fluid_synth_cc(synth, channel, data1, data2) == FLUID_OK;
-    case 0xC0:
-      return fluid_synth_program_change(synth, channel, data1) == FLUID_OK;
-    case 0xD0:
-      return fluid_synth_channel_pressure(synth, channel, data1) == FLUID_OK;
-    case 0xE0:
-      return fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)) == FLUID_OK;
-    default:
-      if (status == 0xFF) return fluid_synth_system_reset(synth) == FLUID_OK;
-      return false;
+  if (!impl_ || !impl_->synth || !Playable(message)) return false;
+  if (!impl_->queued) {
+    Apply(impl_->synth, message);
+    return true;
   }
+  // A program change may load the instrument's samples (the large soundfont loads them on
+  // first use), which must not happen on the audio thread: it is played here, in order
+  // behind what is queued.
+  if ((message & 0xF0) == 0xC0) {
+    for (int i = 0; i < 500 && !impl_->queue.empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    Apply(impl_->synth, message);
+    return true;
+  }
+  // A full queue means the audio thread has stopped: the message is dropped.
+  return impl_->queue.push(message);
 }
 
 void SynthDevice::close() {
@@ -516,9 +604,7 @@ double SynthDevice::configuredLatencyMs() const {
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const {
-  return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0;
-}
+int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
 
 }  // namespace zan::midi
 

@@ -15,7 +15,8 @@ struct Spectrum {
 
   double at(double hz, double toleranceHz) const {
     const auto lo = static_cast<std::size_t>(std::max(0.0, (hz - toleranceHz) / binHz));
-    const auto hi = std::min(magnitude.size() - 1, static_cast<std::size_t>((hz + toleranceHz) / binHz));
+    const auto hi =
+        std::min(magnitude.size() - 1, static_cast<std::size_t>((hz + toleranceHz) / binHz));
     double best = 0;
     for (std::size_t i = lo; i <= hi; ++i) best = std::max(best, magnitude[i]);
     return best;

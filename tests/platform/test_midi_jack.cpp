@@ -95,12 +95,14 @@ class TestMidiJack : public QObject {
     const QString jackd = QStandardPaths::findExecutable("jackd");
     if (jackd.isEmpty()) QSKIP("jackd is not installed");
     // A server of our own, found by every client of this process through the environment.
-    const QByteArray name = "zan-midi-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray name =
+        "zan-midi-test-" + QByteArray::number(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", name);
     qputenv("JACK_NO_START_SERVER", "1");
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.start(jackd, {"-n", QString::fromLatin1(name), "-d", "dummy", "-r", "48000", "-p", "256"});
+    server_.start(jackd,
+                  {"-n", QString::fromLatin1(name), "-d", "dummy", "-r", "48000", "-p", "256"});
     QVERIFY(server_.waitForStarted());
     for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
     QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
@@ -124,11 +126,11 @@ class TestMidiJack : public QObject {
 
   void deliversTheExactBytes() {
     QVERIFY(openReaderDevice());
-    Send(0xC3, 5, 0);     // program change: two bytes go out
-    Send(0xB3, 10, 127);  // pan
-    Send(0x93, 60, 100);  // note on
-    Send(0x93, 132, 100); // note past the top: not sent
-    Send(0x93, 60, 0);    // note off as velocity 0
+    Send(0xC3, 5, 0);      // program change: two bytes go out
+    Send(0xB3, 10, 127);   // pan
+    Send(0x93, 60, 100);   // note on
+    Send(0x93, 132, 100);  // note past the top: not sent
+    Send(0x93, 60, 0);     // note off as velocity 0
     QVERIFY(waitForEvents(4));
     QTest::qWait(50);  // anything sent by mistake would arrive by now
     const std::vector<std::vector<unsigned char>> expected = {

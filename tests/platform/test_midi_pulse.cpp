@@ -83,8 +83,10 @@ class TestMidiPulse : public QObject {
   void noteSoundsAtTheSink_data() {
     QTest::addColumn<QString>("audio");
     QTest::addColumn<QString>("output");
-    QTest::newRow("automatic: own stream") << "" << "pulse-stream";
-    QTest::newRow("FluidSynth's pulseaudio driver") << "pulseaudio" << "fluidsynth:pulseaudio";
+    QTest::newRow("automatic: own stream") << ""
+                                           << "pulse-stream";
+    QTest::newRow("FluidSynth's pulseaudio driver") << "pulseaudio"
+                                                    << "fluidsynth:pulseaudio";
   }
   void noteSoundsAtTheSink() {
     QFETCH(QString, audio);
@@ -106,7 +108,8 @@ class TestMidiPulse : public QObject {
     QVERIFY2(recorder, pa_strerror(error));
     Send(0x90, 72, 100);
     std::vector<float> recorded(kRate * 6 / 10);
-    const int read = pa_simple_read(recorder, recorded.data(), recorded.size() * sizeof(float), &error);
+    const int read =
+        pa_simple_read(recorder, recorded.data(), recorded.size() * sizeof(float), &error);
     Send(0x90, 72, 0);
     pa_simple_free(recorder);
     QCOMPARE(read, 0);

@@ -1,6 +1,7 @@
 // The MIDI service's device list and selection, and the RtMidi backend's ALSA path.
-#include <QtTest>
 #include <unistd.h>
+
+#include <QtTest>
 
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"

@@ -121,7 +121,8 @@ class TestMidiSynth : public QObject {
         test::Rms(Mono(render(2.0)), static_cast<std::size_t>(synth_->sampleRate() * 1.8));
     Send(0x90, 72, 0);
     const Stereo after = render(3.0);
-    const double tail = test::Rms(Mono(after), static_cast<std::size_t>(synth_->sampleRate() * 2.8));
+    const double tail =
+        test::Rms(Mono(after), static_cast<std::size_t>(synth_->sampleRate() * 2.8));
     QVERIFY2(held > 50 * tail, qPrintable(QStringLiteral("held %1, tail %2").arg(held).arg(tail)));
     QVERIFY2(tail < 1e-4, qPrintable(QString::number(tail)));
   }

@@ -36,8 +36,8 @@ struct BoxWatcher {
     QObject::connect(&timer, &QTimer::timeout, [this] {
       auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       if (!box) return;
-      seen.push_back({box->windowTitle(), box->text(), box->icon(),
-                      static_cast<int>(box->buttons().size())});
+      seen.push_back(
+          {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
       if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
       else

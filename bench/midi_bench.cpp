@@ -1,0 +1,174 @@
+// Timing of the MIDI output: opening the built-in synthesizer with its soundfont, the cost of
+// SendMidiMessage into it, and the audio output's latency and underruns during dense playing.
+// Run it under a sound server (bench/run.sh starts a private PulseAudio) for the audio figures.
+//   midi_bench [--seconds N] [--runs N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi_service.h"
+#include "platform/midi_synth.h"
+#include "shared/shared.h"
+
+using namespace zan;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+void Send(int status, int data1, int data2) {
+  MidiStatus = status;
+  MidiData1 = data1;
+  MidiData2 = data2;
+  SendMidiMessage();
+}
+
+// Opens the synthesizer `runs` times; prints median and 90th percentile.
+void BenchOpen(const char *label, const midi::SynthOptions &options, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    midi::SynthDevice synth(options);
+    const auto start = Clock::now();
+    const bool ok = synth.open();
+    const auto took = Clock::now() - start;
+    if (!ok) {
+      std::printf("%-44s failed to open\n", label);
+      return;
+    }
+    times.push_back(Ms(took));
+  }
+  std::printf("%-44s median %7.1f ms   p90 %7.1f ms   (%d runs)\n", label, Quantile(times, 0.5),
+              Quantile(times, 0.9), runs);
+}
+
+// SendMidiMessage into the synthesizer without audio output: batches of note on / note off
+// are timed, the rendering between them is not (it frees the voices, as an audio thread would).
+void BenchSendOffline(int runs) {
+  setenv("ZAN_AUDIO", "none", 1);
+  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) {
+    std::printf("SendMidiMessage: the synthesizer does not open\n");
+    return;
+  }
+  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  std::vector<float> l(64), r(64);
+  std::vector<double> perCall;
+  for (int run = 0; run < runs; ++run) {
+    Clock::duration total{};
+    int calls = 0;
+    for (int batch = 0; batch < 2000; ++batch) {
+      const auto start = Clock::now();
+      for (int i = 0; i < 8; ++i) {
+        const int note = 36 + (batch * 8 + i) % 60;
+        Send(0x90, note, 100);
+        Send(0x90, note, 0);
+      }
+      total += Clock::now() - start;
+      calls += 16;
+      synth->render(l.data(), r.data(), 64);
+    }
+    perCall.push_back(Ms(total) * 1000.0 / calls);
+  }
+  midi::MidiOutClose(hMidiOut);
+  unsetenv("ZAN_AUDIO");
+  std::printf("%-44s median %7.2f us   p90 %7.2f us   (%d runs of 32000 calls)\n",
+              "SendMidiMessage into the synthesizer", Quantile(perCall, 0.5),
+              Quantile(perCall, 0.9), runs);
+}
+
+// Dense playing on the real audio output: a four-note chord every 50 ms on two channels,
+// the previous chord released, for `seconds`; every send is timed.
+void BenchAudio(double seconds, int runs) {
+  unsetenv("ZAN_AUDIO");
+  midi::SynthDevice probe;
+  if (!probe.open()) {
+    std::printf("audio output: none opens here (start a sound server, see bench/run.sh)\n");
+    return;
+  }
+  probe.close();
+  BenchOpen("open with audio output (device 0)", midi::SynthOptions::FromEnvironment(), runs);
+
+  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) return;
+  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  const double latencyAtStart = synth->configuredLatencyMs();
+  std::printf("audio output %s at %d Hz, configured latency %.2f ms\n", synth->output().c_str(),
+              synth->sampleRate(), latencyAtStart);
+  Send(0xC1, 48, 0);  // strings on channel 2 beside the piano
+  std::vector<double> sendUs;
+  std::vector<double> streamMs;
+  std::vector<int> held;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  auto next = Clock::now();
+  for (int step = 0; Clock::now() < end; ++step) {
+    for (int note : held) {
+      const auto t = Clock::now();
+      Send(0x90 + (note >> 8), note & 0xFF, 0);
+      sendUs.push_back(Ms(Clock::now() - t) * 1000);
+    }
+    held.clear();
+    const int root = 40 + (step * 7) % 36;
+    for (int i = 0; i < 4; ++i) {
+      const int channel = i % 2;
+      const int note = root + i * 4;
+      const auto t = Clock::now();
+      Send(0x90 + channel, note, 90 + i * 8);
+      sendUs.push_back(Ms(Clock::now() - t) * 1000);
+      held.push_back(channel << 8 | note);
+    }
+    if (step % 20 == 0) streamMs.push_back(synth->streamLatencyMs());
+    next += std::chrono::milliseconds(50);
+    std::this_thread::sleep_until(next);
+  }
+  std::printf(
+      "dense playing %.0f s: %zu sends, underruns %d, configured latency %.2f ms at "
+      "the end\n",
+      seconds, sendUs.size(), synth->underruns(), synth->configuredLatencyMs());
+  std::printf("  SendMidiMessage while audio runs: median %.2f us, p99 %.2f us\n",
+              Quantile(sendUs, 0.5), Quantile(sendUs, 0.99));
+  if (!streamMs.empty() && streamMs.front() >= 0)
+    std::printf("  stream latency reported by the server: median %.2f ms, max %.2f ms\n",
+                Quantile(streamMs, 0.5), Quantile(streamMs, 1.0));
+  midi::MidiOutClose(hMidiOut);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  double seconds = 30;
+  int runs = 15;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  const std::string font = midi::FindSoundFont();
+  if (font.empty()) {
+    std::printf("no General MIDI soundfont installed\n");
+    return 1;
+  }
+  std::printf("default soundfont: %s\n", font.c_str());
+  midi::SynthOptions offline;
+  offline.audio = "none";
+  BenchOpen("open synthesizer + default soundfont", offline, runs);
+  for (const std::string &other : midi::SoundFontCandidates()) {
+    std::error_code error;
+    if (!std::filesystem::exists(other, error) || std::filesystem::equivalent(other, font, error))
+      continue;
+    offline.soundFont = other;
+    BenchOpen(("open synthesizer + " + other.substr(other.rfind('/') + 1)).c_str(), offline, runs);
+  }
+  BenchSendOffline(runs);
+  BenchAudio(seconds, std::max(3, runs / 3));
+  return 0;
+}
