@@ -163,6 +163,7 @@ class Rig:
     def _spawn(self, label, argv, **kw):
         kw.setdefault("env", self.env)
         kw.setdefault("stdin", subprocess.DEVNULL)
+        kw.setdefault("preexec_fn", _die_with_parent)
         if "stdout" not in kw:
             f = open(self.log_path(f"{label}.log"), "wb")
             self._log_files.append(f)
@@ -234,13 +235,15 @@ class Rig:
         self.env["DISPLAY"] = self.display
 
     def _start_dbus(self):
-        # dbus-run-session owns the bus daemon and stops it when its child ends; the
-        # child is a sleeper whose pid we keep, so the bus lives exactly as long as we want.
+        # dbus-run-session owns the bus daemon and stops it when its child ends. The child
+        # waits for the end of a pipe from this process: it ends when we close the pipe or
+        # when this process dies, however it dies.
         p = self._spawn(
             "dbus",
             ["dbus-run-session", "--", "/bin/sh", "-c",
-             'echo "$$"; echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 100000'],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+             'echo "$$"; echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null'],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            preexec_fn=None,
         )
         self.dbus_sleeper = int(p.stdout.readline())
         address = p.stdout.readline().decode().strip()
@@ -291,6 +294,14 @@ class Rig:
         tree.extend(_children(os.getpid()))
         for label, p in reversed(self.procs):
             if label == "dbus":
+                try:
+                    p.stdin.close()
+                except Exception:
+                    pass
+                try:
+                    p.wait(3)
+                except subprocess.TimeoutExpired:
+                    pass
                 stop_pid(getattr(self, "dbus_sleeper", None))
                 try:
                     p.wait(3)
@@ -413,6 +424,14 @@ def _keyarg(code):
     if isinstance(code, int) and code < 10:
         return _LOW_KEYCODES[code]
     return code
+
+
+def _die_with_parent():
+    # Should this process be killed outright, the servers go with it.
+    try:
+        ctypes.CDLL(None).prctl(1, signal.SIGTERM, 0, 0, 0)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
 
 
 def _regex(text):
