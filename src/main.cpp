@@ -1,6 +1,21 @@
 #include <QApplication>
+#include <QIcon>
+
+#include "main_window/quintenz.h"
+#include "shared/paths.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("zan-quintenzirkel"));
+#ifdef ZAN_DESKTOP_FILE_NAME
+  QGuiApplication::setDesktopFileName(QStringLiteral(ZAN_DESKTOP_FILE_NAME));
+#endif
+  QIcon icon;
+  for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
+  zan::ProgramDir = QCoreApplication::applicationDirPath();
+
+  zan::Quintzir window;
+  if (!window.Load()) return 0;
+  return app.exec();
 }

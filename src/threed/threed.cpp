@@ -53,8 +53,14 @@ void SSPanel::paintEvent(QPaintEvent *) {
   }
   if (!caption_.isEmpty()) {
     p.setPen(background_.lightness() < 128 ? Qt::white : Qt::black);
-    p.setFont(font());
-    p.drawText(rect().adjusted(2, 1, -2, -1), int(alignment_) | Qt::TextSingleLine, caption_);
+    const QRect box = rect().adjusted(2, 1, -2, -1);
+    // The caption is always shown whole: a font wider than the one the layout was
+    // made for is narrowed to fit.
+    QFont f = font();
+    for (int i = 0; i < 8 && QFontMetrics(f).horizontalAdvance(caption_) > box.width(); ++i)
+      f.setStretch(f.stretch() * 92 / 100);
+    p.setFont(f);
+    p.drawText(box, int(alignment_) | Qt::TextSingleLine, caption_);
   }
 }
 

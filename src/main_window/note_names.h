@@ -1,0 +1,54 @@
+#pragma once
+// Note naming of the circle of fifths and the chord and scale display, window-free.
+//
+// German note names: B is B flat, H is B natural. The notation is the caption of the
+// notation button: "#" shows sharps only (except B), anything else ("#+b") spells each
+// key with sharps or flats as the key requires.
+#include <QString>
+#include <array>
+
+namespace zan {
+
+inline const QString SharpsOnlyCaption = QStringLiteral("#");
+inline const QString SharpsAndFlatsCaption = QStringLiteral("#+b");
+
+// The three name tables: entry n-1 names the pitch class n-1 semitones above C.
+using NameTable = std::array<const char *, 12>;
+extern const NameTable TableS;  // notation "#"
+extern const NameTable TableA;  // "#+b", keys without flats
+extern const NameTable TableF;  // "#+b", flat keys
+
+// Circle layout: position k (clockwise from the top) holds key 7k mod 12.
+int KeyAtPosition(int position);
+int PositionOfKey(int key);
+// The Label1 index (12..23) of the major name and the Label4 index (0..11) of the
+// minor name at a circle position.
+int MajorLabelAtPosition(int position);
+inline int MinorLabelAtPosition(int position) { return position; }
+
+// What the circle shows and the note-name table the display reads.
+struct NoteNaming {
+  std::array<QString, 13> NoteName;  // entries 1..12 are used
+  std::array<QString, 24> Label1;    // indices 12..23 are used
+  std::array<QString, 12> Label4;
+  NoteNaming();  // the captions before the first SetNoteNames
+};
+
+// Fills NoteName and the notation-dependent circle captions for the key (0..11).
+void SetNoteNames(NoteNaming &naming, const QString &notationCaption, int key);
+
+// The notation caption after a toggle.
+QString ToggledNotation(const QString &caption);
+
+// The display of a key: 8 chord cells (Panel3D5 0..7), 7 scale cells (Panel3D9 0..6)
+// and the scale caption (Panel3D8).
+struct KeyDisplay {
+  std::array<QString, 8> Chord;
+  std::array<QString, 7> Scale;
+  QString ScaleCaption;
+};
+// NoteName offsets of the 15 cells in display order (interval in semitones + 1).
+extern const std::array<int, 15> CellOffsets;
+KeyDisplay ComputeKeyDisplay(const NoteNaming &naming, int key);
+
+}  // namespace zan
