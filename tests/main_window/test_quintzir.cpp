@@ -1,8 +1,11 @@
 // The main window, on the real widgets (offscreen).
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +13,9 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "about/about.h"
 #include "main_window/quintenz.h"
+#include "terms/agb.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
@@ -26,9 +31,11 @@ void RecordEnd(int) { ++endCalls; }
 
 // Modal windows that no test expects are recorded and closed, so nothing can hang.
 QStringList unexpectedModals;
+bool drivingDialogs = false;
 void WatchForModals() {
   static QTimer watchdog;
   QObject::connect(&watchdog, &QTimer::timeout, [] {
+    if (drivingDialogs) return;
     if (QWidget *popup = QApplication::activePopupWidget()) {
       unexpectedModals << QStringLiteral("popup");
       popup->close();
@@ -297,6 +304,60 @@ class TestQuintzir : public QObject {
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(QFile::exists(marker));
+  }
+
+  // The start-up: terms only while there is no settings file, About at every start,
+  // after the main window has been shown.
+  void startUpOrder_data() {
+    QTest::addColumn<bool>("settingsFile");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("first start") << false
+                                 << QStringList{"AGB main hidden", "About main visible"};
+    QTest::newRow("later start") << true << QStringList{"About main visible"};
+  }
+  void startUpOrder() {
+    QFETCH(bool, settingsFile);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString saved = ProgramDir;
+    ProgramDir = dir.path();
+    auto restore = qScopeGuard([&] {
+      ProgramDir = saved;
+      drivingDialogs = false;
+    });
+    if (settingsFile) {
+      QFile f(dir.filePath(QStringLiteral("zanpiano.ini")));  // any letter case counts
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("[ZAN Piano Einstellungen]\r\n");
+    }
+    Quintzir w;
+    QStringList seen;
+    drivingDialogs = true;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+      QWidget *modal = QApplication::activeModalWidget();
+      const QString main = w.isVisible() ? QStringLiteral("main visible")
+                                         : QStringLiteral("main hidden");
+      if (auto *agb = qobject_cast<AGB *>(modal)) {
+        seen << QStringLiteral("AGB ") + main;
+        QTest::mouseClick(agb->Check1, Qt::LeftButton, {}, QPoint(4, agb->Check1->height() / 2));
+        QTest::mouseClick(agb->Command1[0], Qt::LeftButton);
+      } else if (auto *about = qobject_cast<Ueber *>(modal)) {
+        seen << QStringLiteral("About ") + main;
+        QTest::keyClick(about->Command3D1, Qt::Key_Space);
+      }
+    });
+    driver.start(30);
+    QVERIFY(w.Load());
+    driver.stop();
+    QCOMPARE(seen, expected);
+    QVERIFY(w.isVisible());
+    // Accepting the terms writes nothing: the dialog comes back at the next start.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), settingsFile ? 1 : 0);
+    // Centred on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) <= 2);
+    QVERIFY(qAbs(w.frameGeometry().center().y() - screen.center().y()) <= 2);
   }
 
   void secondInstanceIsRefused() {
