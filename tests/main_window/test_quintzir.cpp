@@ -230,6 +230,42 @@ class TestQuintzir : public QObject {
     QCOMPARE(endCalls, 3);
   }
 
+  // Closing the main window unloads an open piano window first, so its settings are
+  // saved; with the piano window closed again, closing saves nothing.
+  void closeSequence() {
+    QTemporaryDir dir;
+    const QString saved = ProgramDir;
+    ProgramDir = dir.path();
+    auto restore = qScopeGuard([&] { ProgramDir = saved; });
+    const QString ini = dir.filePath(QStringLiteral("ZANPiano.ini"));
+    {
+      Quintzir w;
+      w.show();
+      endCalls = 0;
+      QTest::keyClick(w.Command1[4], Qt::Key_P);
+      QVERIFY(PianoWindowLoaded());
+      QVERIFY(PianoWindowShown);
+      QVERIFY(!QFile::exists(ini));
+      w.close();
+      QCOMPARE(endCalls, 1);
+      QVERIFY(!PianoWindowLoaded());
+      QVERIFY(!PianoWindowShown);
+      QVERIFY(QFile::exists(ini));
+    }
+    QVERIFY(QFile::remove(ini));
+    {
+      Quintzir w;
+      w.show();
+      QTest::keyClick(w.Command1[4], Qt::Key_P);
+      UnloadPianoWindow();  // the piano window closed by itself
+      QVERIFY(QFile::exists(ini));
+      QVERIFY(QFile::remove(ini));
+      w.close();
+      QCOMPARE(endCalls, 2);
+      QVERIFY(!QFile::exists(ini));
+    }
+  }
+
   void pressFeedback() {
     Quintzir w;
     w.show();
