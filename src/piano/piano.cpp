@@ -16,6 +16,7 @@
 #include "piano/held_notes.h"
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
+#include "piano/x11_autorepeat.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/settings.h"
@@ -264,6 +265,10 @@ Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
             [this, i] { SliderChanged(i); });
 
   Command1[2]->setFocus();
+  // Held keys then repeat as presses only, which PlayKey absorbs; elsewhere the auto-repeat
+  // mark on release events is relied on.
+  static const bool detectableAutoRepeat = RequestDetectableAutoRepeat();
+  Q_UNUSED(detectableAutoRepeat);
 }
 
 Piano::~Piano() {

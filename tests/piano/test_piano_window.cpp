@@ -12,6 +12,7 @@
 #include <random>
 
 #include "piano/held_notes.h"
+#include "piano/x11_autorepeat.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
@@ -417,6 +418,12 @@ class PianoWindowTest : public QObject {
     Tap(usZ);
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 74, 100), NoteOffMessage({74, 0, 50}),
                                NoteOnMessage(0, 50, 100), NoteOffMessage({50, 0, 26})}));
+  }
+
+  void x11SendsRepeatedPressesOnly() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      QSKIP("detectable auto-repeat is an X11 setting");
+    QVERIFY(RequestDetectableAutoRepeat());
   }
 
   void silentKeys() {
