@@ -76,6 +76,16 @@ int main(int argc, char **argv) {
   {
     midi::Recorder recorder;
     midi::InstallRecorder(&recorder);
+    std::vector<double> loads;
+    for (int i = 0; i < 15; ++i) {
+      const auto start = Clock::now();
+      ShowPianoWindow();
+      QCoreApplication::processEvents();
+      loads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      UnloadPianoWindow();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Print("piano window load, recording device, first paint (ms)", Summarise(loads), "ms");
     ShowPianoWindow();
     KeyToMessage(500);  // warm up
     recorder.clear();
