@@ -1,6 +1,5 @@
 """Reading the running program's windows through the accessibility tree (AT-SPI)."""
 
-import time
 
 from zanrig import RigError, poll
 
@@ -217,10 +216,6 @@ def right_of(nodes, anchor, tolerance=6):
            and n.x >= anchor.x + anchor.w - tolerance and n.w > 0]
     row.sort(key=lambda n: n.x)
     return row
-
-
-def settle(seconds=0.05):
-    time.sleep(seconds)
 
 
 __all__ = ["Node", "applications", "application_of", "walk", "windows", "window", "no_window",

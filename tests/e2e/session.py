@@ -5,7 +5,6 @@ A Session drives one rig; every start of the program runs from a directory of it
 
 import math
 import os
-import time
 
 import a11y
 import audio
@@ -167,13 +166,6 @@ class Session:
     def piano_focus(self):
         return self.focus(PIANO)
 
-    def frame_caption(self, prefix):
-        """Caption of the piano window's settings frame that starts with prefix."""
-        hits = a11y.find(self.piano(), pred=lambda n: n.name.startswith(prefix))
-        if not hits:
-            raise RigError(f"no control named {prefix!r}... in the piano window")
-        return hits[0].name
-
     def wait_caption(self, prefix, expected, timeout=5):
         poll(f"caption {expected!r}",
              lambda: any(n.name == expected for n in
@@ -186,12 +178,6 @@ class Session:
                                                                                "slider"))]
         bars.sort(key=lambda n: n.x)
         return [b.value() for b in bars]
-
-    def piano_keys(self):
-        """The on-screen keys, left to right by key index (white and black keys)."""
-        keybed = self.keybed()
-        nodes = [n for n in a11y.walk(keybed.acc) if n is not None and n.depth == 1]
-        return nodes
 
     def keybed(self):
         piano = self.piano()
@@ -291,7 +277,3 @@ class Session:
                 self.rec.save_wav(os.path.join(outdir, "sink.wav"))
             except Exception:
                 pass
-
-
-def settle(seconds):
-    time.sleep(seconds)
