@@ -1,6 +1,5 @@
 """Reading the running program's windows through the accessibility tree (AT-SPI)."""
 
-
 from zanrig import RigError, poll
 
 _pyatspi = None
