@@ -283,6 +283,8 @@ class TestQuintzir : public QObject {
     // The click pops up the help menu; the button reads "?" again while it is open.
     QString captionWhileOpen;
     bool menuShown = false;
+    drivingDialogs = true;
+    auto quietAgain = qScopeGuard([] { drivingDialogs = false; });
     QTimer::singleShot(50, [&] {
       captionWhileOpen = w.Command1[2]->text();
       if (QWidget *popup = QApplication::activePopupWidget()) {
