@@ -63,10 +63,10 @@ def spectrum_peaks(x, fmin=40.0, fmax=4500.0, floor_db=-24.0):
     frequency), strongest first. Levels below floor_db are left out."""
     x = x - x.mean()
     n = 1 << max(16, int(math.ceil(math.log2(len(x)))))
-    spec = np.abs(np.fft.rfft(x * np.hanning(len(x)), n))
+    mag = np.abs(np.fft.rfft(x * np.hanning(len(x)), n))
     freqs = np.fft.rfftfreq(n, 1 / RATE)
     lo, hi = np.searchsorted(freqs, fmin), np.searchsorted(freqs, fmax)
-    s = spec[lo:hi]
+    s = mag[lo:hi]
     if len(s) < 3 or s.max() <= 0:
         return []
     peak_mask = (s[1:-1] > s[:-2]) & (s[1:-1] >= s[2:])
