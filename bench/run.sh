@@ -5,6 +5,8 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 trap 'exit $status' EXIT
+# The offscreen platform warns about every window it cannot raise; that is not a result.
+exec 2> >(grep --line-buffered -v 'This plugin does not support' >&2)
 
 echo "== MIDI output (under a private PulseAudio server) =="
 "$here/private_pulse.sh" "$build/bench/midi_bench" || status=1

@@ -187,7 +187,7 @@ class PulseOutput {
       pa_threaded_mainloop_wait(loop_);
     bool ok = state == PA_CONTEXT_READY;
     // The default sink's own rate, so the server need not resample (its default sample
-    // spec can differ from the sink's).
+    // format can differ from the sink's).
     if (ok) ok = await(pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this));
     if (ok && !defaultSink_.empty())
       ok = await(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(),
@@ -203,9 +203,9 @@ class PulseOutput {
     synth_ = synth;
     queue_ = queue;
     rate_ = rate;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
     pa_threaded_mainloop_lock(loop_);
-    stream_ = pa_stream_new(context_, "Midi Piano", &spec, nullptr);
+    stream_ = pa_stream_new(context_, "Midi Piano", &format, nullptr);
     bool ok = stream_ != nullptr;
     if (ok) {
       pa_stream_set_state_callback(stream_, &PulseOutput::StreamState, this);

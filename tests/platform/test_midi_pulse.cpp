@@ -98,13 +98,13 @@ class TestMidiPulse : public QObject {
     QCOMPARE(QString::fromStdString(synth->output()), output);
     QVERIFY(synth->configuredLatencyMs() > 0);
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 1};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = kRate / 50 * sizeof(float);
     int error = 0;
     pa_simple *recorder = pa_simple_new(serverAddress_.constData(), "zan-test", PA_STREAM_RECORD,
-                                        "t.monitor", "monitor", &spec, nullptr, &attr, &error);
+                                        "t.monitor", "monitor", &format, nullptr, &attr, &error);
     QVERIFY2(recorder, pa_strerror(error));
     Send(0x90, 72, 100);
     std::vector<float> recorded(kRate * 6 / 10);
