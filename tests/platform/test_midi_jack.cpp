@@ -10,6 +10,7 @@
 
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
+#include "send_message.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -62,13 +63,6 @@ class MidiReader {
   std::mutex mutex_;
   std::vector<std::vector<unsigned char>> events_;
 };
-
-void Send(int status, int data1, int data2) {
-  MidiStatus = status;
-  MidiData1 = data1;
-  MidiData2 = data2;
-  SendMidiMessage();
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "send_message.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -20,13 +21,6 @@ using namespace zan;
 namespace {
 
 constexpr int kRate = 48000;
-
-void Send(int status, int data1, int data2) {
-  MidiStatus = status;
-  MidiData1 = data1;
-  MidiData2 = data2;
-  SendMidiMessage();
-}
 
 }  // namespace
 

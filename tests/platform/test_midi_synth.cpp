@@ -8,6 +8,7 @@
 #include "audio_analysis.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "send_message.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -18,13 +19,6 @@ namespace {
 struct Stereo {
   std::vector<float> left, right;
 };
-
-void Send(int status, int data1, int data2) {
-  MidiStatus = status;
-  MidiData1 = data1;
-  MidiData2 = data2;
-  SendMidiMessage();
-}
 
 }  // namespace
 
