@@ -1,16 +1,71 @@
 #include "threed/threed.h"
 
+#include <qdrawutil.h>
+
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOption>
-#include <qdrawutil.h>
 
 #include "platform/keycodes.h"
 
 namespace zan {
+namespace {
+
+// A panel reads to a screen reader as its caption: as name and as (read-only) text.
+class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit PanelAccessible(SSPanel *panel) : QAccessibleWidget(panel) {}
+  void *interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return caption();
+    return QAccessibleWidget::text(t);
+  }
+  // The text interface over the caption.
+  void selection(int, int *start, int *end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString c = caption();
+    if (end < 0 || end > c.size()) end = int(c.size());
+    start = qBound(0, start, end);
+    return c.mid(start, end - start);
+  }
+  int characterCount() const override { return int(caption().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint &) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int *start, int *end) const override {
+    *start = *end = 0;
+    return {};
+  }
+
+ private:
+  QString caption() const { return static_cast<SSPanel *>(widget())->caption(); }
+};
+
+QAccessibleInterface *PanelAccessibleFactory(const QString &className, QObject *object) {
+  if (auto *panel = qobject_cast<SSPanel *>(object); panel && className == u"zan::SSPanel")
+    return new PanelAccessible(panel);
+  return nullptr;
+}
+
+}  // namespace
 
 SSPanel::SSPanel(QWidget *parent, const QString &caption) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(PanelAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   setCaption(caption);
 }
 
