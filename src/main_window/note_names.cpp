@@ -44,7 +44,12 @@ void SetNoteNames(NoteNaming &naming, const QString &notationCaption, int key) {
   naming.Label1[20] = QStringLiteral("As");
   naming.Label1[21] = QStringLiteral("Es");
   switch (key) {
-    case 0: case 2: case 4: case 7: case 9: case 11:
+    case 0:
+    case 2:
+    case 4:
+    case 7:
+    case 9:
+    case 11:
       naming.Label4[6] = QStringLiteral("dis");
       naming.Label1[18] = QStringLiteral("Fis");
       Fill(naming, TableA);

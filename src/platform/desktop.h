@@ -20,8 +20,8 @@ void SetCursorPos(int x, int y);
 
 // A recorder replaces the three requests above while installed.
 struct Recorder {
-  QStringList started;   // program paths
-  QStringList opened;    // document paths
+  QStringList started;  // program paths
+  QStringList opened;   // document paths
   QList<QPair<int, int>> cursor;
 };
 void InstallRecorder(Recorder *recorder);  // nullptr removes it

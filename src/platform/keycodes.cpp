@@ -8,6 +8,7 @@ namespace zan::keys {
 namespace {
 
 // X key code -> key code, for the keys the windows react to and their neighbours.
+// clang-format off
 constexpr std::pair<std::uint32_t, int> kX11Table[] = {
     {9, Escape},
     // digit row: 1..9, 0, then ß and ´
@@ -36,6 +37,7 @@ constexpr std::pair<std::uint32_t, int> kX11Table[] = {
     // arrows
     {113, 37}, {111, 38}, {114, 39}, {116, 40},
 };
+// clang-format on
 
 }  // namespace
 
@@ -49,74 +51,122 @@ int FromQtKey(int qtKey, bool keypad, const QString &text) {
   if (keypad) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return Numpad0 + (qtKey - Qt::Key_0);
     switch (qtKey) {
-      case Qt::Key_Plus: return Add;
-      case Qt::Key_Minus: return Subtract;
-      case Qt::Key_Asterisk: return Multiply;
-      case Qt::Key_Slash: return Divide;
+      case Qt::Key_Plus:
+        return Add;
+      case Qt::Key_Minus:
+        return Subtract;
+      case Qt::Key_Asterisk:
+        return Multiply;
+      case Qt::Key_Slash:
+        return Divide;
       case Qt::Key_Comma:
-      case Qt::Key_Period: return Decimal;
-      case Qt::Key_Enter: return 13;
-      default: break;
+      case Qt::Key_Period:
+        return Decimal;
+      case Qt::Key_Enter:
+        return 13;
+      default:
+        break;
     }
   }
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return F1 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
-    case Qt::Key_Escape: return Escape;
-    case Qt::Key_Space: return Space;
+    case Qt::Key_Escape:
+      return Escape;
+    case Qt::Key_Space:
+      return Space;
     case Qt::Key_Less:
     case Qt::Key_Greater:
-    case Qt::Key_Bar: return OemLess;
+    case Qt::Key_Bar:
+      return OemLess;
     case Qt::Key_Comma:
-    case Qt::Key_Semicolon: return OemComma;
+    case Qt::Key_Semicolon:
+      return OemComma;
     case Qt::Key_Period:
-    case Qt::Key_Colon: return OemPeriod;
+    case Qt::Key_Colon:
+      return OemPeriod;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore: return OemMinus;
+    case Qt::Key_Underscore:
+      return OemMinus;
     case Qt::Key_Plus:
     case Qt::Key_Asterisk:
-    case Qt::Key_AsciiTilde: return OemPlus;
+    case Qt::Key_AsciiTilde:
+      return OemPlus;
     case Qt::Key_ssharp:
     case Qt::Key_Question:
-    case Qt::Key_Backslash: return OemSz;
-    case Qt::Key_Udiaeresis: return OemU;
-    case Qt::Key_Odiaeresis: return OemO;
-    case Qt::Key_Adiaeresis: return OemA;
+    case Qt::Key_Backslash:
+      return OemSz;
+    case Qt::Key_Udiaeresis:
+      return OemU;
+    case Qt::Key_Odiaeresis:
+      return OemO;
+    case Qt::Key_Adiaeresis:
+      return OemA;
     case Qt::Key_NumberSign:
-    case Qt::Key_Apostrophe: return OemHash;
-    case Qt::Key_Shift: return Shift;
-    case Qt::Key_Control: return Control;
+    case Qt::Key_Apostrophe:
+      return OemHash;
+    case Qt::Key_Shift:
+      return Shift;
+    case Qt::Key_Control:
+      return Control;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return Menu;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_AltGr:
+      return Menu;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    default: break;
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    default:
+      break;
   }
   // Shifted digits and other labels that Qt reports by their symbol.
   if (text.size() == 1) {
     switch (text.at(0).unicode()) {
-      case u'"': return '2';
-      case u'§': return '3';
-      case u'$': return '4';
-      case u'%': return '5';
-      case u'&': return '6';
-      case u'/': return '7';
-      case u'(': return '8';
-      case u')': return '9';
-      case u'=': return '0';
-      case u'!': return '1';
-      case u'ß': return OemSz;
-      case u'ü': case u'Ü': return OemU;
-      case u'ö': case u'Ö': return OemO;
-      case u'ä': case u'Ä': return OemA;
-      default: break;
+      case u'"':
+        return '2';
+      case u'§':
+        return '3';
+      case u'$':
+        return '4';
+      case u'%':
+        return '5';
+      case u'&':
+        return '6';
+      case u'/':
+        return '7';
+      case u'(':
+        return '8';
+      case u')':
+        return '9';
+      case u'=':
+        return '0';
+      case u'!':
+        return '1';
+      case u'ß':
+        return OemSz;
+      case u'ü':
+      case u'Ü':
+        return OemU;
+      case u'ö':
+      case u'Ö':
+        return OemO;
+      case u'ä':
+      case u'Ä':
+        return OemA;
+      default:
+        break;
     }
   }
   return 0;

@@ -6,11 +6,12 @@
 // The physical key position decides where it can (X11 and Wayland report the X key
 // code as native scan code), so the piano keeps its shape on any keyboard layout; for
 // events without a scan code the key's German label decides.
-#include <cstdint>
 #include <QString>
+#include <cstdint>
 
 namespace zan::keys {
 
+// clang-format off
 enum Vk : int {
   Shift = 16, Control = 17, Menu = 18, Escape = 27, Space = 32,
   Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109, Decimal = 110, Divide = 111,
@@ -19,6 +20,7 @@ enum Vk : int {
   OemHash = 191, OemO = 192, OemSz = 219, OemCaret = 220, OemAcute = 221, OemA = 222,
   OemLess = 226,
 };
+// clang-format on
 
 // Key code for an X key code (evdev code + 8) on the German arrangement; 0 if unknown.
 int FromX11KeyCode(std::uint32_t x11KeyCode);

@@ -4,13 +4,15 @@
 
 namespace zan {
 
-// The program's directory. Set from the executable's location at start; tests may point it elsewhere.
+// The program's directory. Set from the executable's location at start; tests may point it
+// elsewhere.
 inline QString ProgramDir;
 
 // dir + "/" (unless dir already ends with a separator) + fileName.
 QString JoinProgramPath(const QString &dir, const QString &fileName);
 
-// JoinProgramPath(ProgramDir, fileName): the companion program and other files beside the executable.
+// JoinProgramPath(ProgramDir, fileName): the companion program and other files beside the
+// executable.
 QString ProgramPath(const QString &fileName);
 
 // The directory for the files the program writes: the program directory when it can be

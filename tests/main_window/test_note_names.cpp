@@ -97,25 +97,25 @@ class TestNoteNames : public QObject {
         {11, "H Dis Fis A  Gis H Dis Fis  H Cis Dis E Fis Gis B", "H", false},
     };
     for (const Row &r : plain)
-      QTest::addRow("# key %d", r.key) << s << -1 << r.key << QString::fromUtf8(r.cells)
-                                       << QString::fromUtf8(r.caption)
-                                       << QString::fromUtf8(plainCircle);
+      QTest::addRow("# key %d", r.key)
+          << s << -1 << r.key << QString::fromUtf8(r.cells) << QString::fromUtf8(r.caption)
+          << QString::fromUtf8(plainCircle);
     // Fis/Ges major takes the spelling of the key selected before it.
     QTest::newRow("#+b key 6 after F")
-        << fb << 5 << 6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F" << "Ges"
-        << QString::fromUtf8(flatCircle);
+        << fb << 5 << 6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F"
+        << "Ges" << QString::fromUtf8(flatCircle);
     QTest::newRow("#+b key 6 after Des")
-        << fb << 1 << 6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F" << "Ges"
-        << QString::fromUtf8(flatCircle);
+        << fb << 1 << 6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F"
+        << "Ges" << QString::fromUtf8(flatCircle);
     QTest::newRow("#+b key 6 after H")
-        << fb << 11 << 6 << "Fis Ais Cis E  Dis Fis Ais Cis  Fis Gis Ais H Cis Dis F" << "Fis"
-        << QString::fromUtf8(sharpCircle);
+        << fb << 11 << 6 << "Fis Ais Cis E  Dis Fis Ais Cis  Fis Gis Ais H Cis Dis F"
+        << "Fis" << QString::fromUtf8(sharpCircle);
     QTest::newRow("#+b key 6 after key 6 after F")
-        << fb << 5 << -6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F" << "Ges"
-        << QString::fromUtf8(flatCircle);
+        << fb << 5 << -6 << "Ges B Des E  Es Ges B Des  Ges As B H Des Es F"
+        << "Ges" << QString::fromUtf8(flatCircle);
     QTest::newRow("# key 6 after F")
-        << s << 5 << 6 << "Fis B Cis E  Dis Fis B Cis  Fis Gis B H Cis Dis F" << "Fis"
-        << QString::fromUtf8(plainCircle);
+        << s << 5 << 6 << "Fis B Cis E  Dis Fis B Cis  Fis Gis B H Cis Dis F"
+        << "Fis" << QString::fromUtf8(plainCircle);
   }
 
   void display() {

@@ -1,26 +1,26 @@
 // The main window, on the real widgets (offscreen).
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
 #include <QTimer>
 #include <cstdlib>
 
 #include "about/about.h"
 #include "main_window/quintenz.h"
-#include "terms/agb.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
+#include "terms/agb.h"
 
 using namespace zan;
 
@@ -349,8 +349,7 @@ class TestQuintzir : public QObject {
   void startUpOrder_data() {
     QTest::addColumn<bool>("settingsFile");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("first start") << false
-                                 << QStringList{"AGB main hidden", "About main visible"};
+    QTest::newRow("first start") << false << QStringList{"AGB main hidden", "About main visible"};
     QTest::newRow("later start") << true << QStringList{"About main visible"};
   }
   void startUpOrder() {
@@ -374,8 +373,8 @@ class TestQuintzir : public QObject {
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
       QWidget *modal = QApplication::activeModalWidget();
-      const QString main = w.isVisible() ? QStringLiteral("main visible")
-                                         : QStringLiteral("main hidden");
+      const QString main =
+          w.isVisible() ? QStringLiteral("main visible") : QStringLiteral("main hidden");
       if (auto *agb = qobject_cast<AGB *>(modal)) {
         seen << QStringLiteral("AGB ") + main;
         QTest::mouseClick(agb->Check1, Qt::LeftButton, {}, QPoint(4, agb->Check1->height() / 2));
