@@ -75,7 +75,6 @@ void EndProgram(int code) {
     EndProgramOverride(code);
     return;
   }
-  std::fflush(nullptr);
   std::_Exit(code);
 }
 

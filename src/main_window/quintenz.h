@@ -71,9 +71,5 @@ class Quintzir : public QWidget {
   bool painted_ = false;
 };
 
-// Ends the process at once: no further close handling of any window runs. Tests may
-// replace it.
-void EndProgram(int code);
-inline void (*EndProgramOverride)(int code) = nullptr;
 
 }  // namespace zan

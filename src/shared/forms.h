@@ -28,4 +28,9 @@ void ShowAboutWindow();
 // "Abbrechen" ends the process and never returns.
 void ShowTermsDialog();
 
+// Ends the process at once: no close handler of any window runs, nothing is saved or
+// flushed. Tests of the main window may replace it.
+void EndProgram(int code);
+inline void (*EndProgramOverride)(int code) = nullptr;
+
 }  // namespace zan

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <cstdlib>
 
 #include "shared/forms.h"
 #include "shared/twips.h"
@@ -76,7 +75,7 @@ void AGB::Command1_Click(int index) {
   }
   // Declining ends the program at once: no further start-up step, no close handler, no
   // saving, no flushing of buffered output.
-  std::_Exit(0);
+  EndProgram(0);
 }
 
 void AGB::keyPressEvent(QKeyEvent *event) {
