@@ -24,10 +24,12 @@ ShortMessage PanMessage(int channel, int pan) {
 std::vector<ShortMessage> StoredChannelMessages() {
   std::vector<ShortMessage> out;
   out.reserve(2 * ChannelCount);
-  for (int c = 0; c < ChannelCount; ++c) {
+  // Programs first: a program change waits until the messages queued before it have been
+  // played, so interleaving them with the pans would wait once per channel.
+  for (int c = 0; c < ChannelCount; ++c)
     out.push_back(ProgramChangeMessage(c, ChannelInstrument[static_cast<std::size_t>(c)]));
+  for (int c = 0; c < ChannelCount; ++c)
     out.push_back(PanMessage(c, ChannelPan[static_cast<std::size_t>(c)]));
-  }
   return out;
 }
 

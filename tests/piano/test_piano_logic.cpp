@@ -204,9 +204,10 @@ class PianoLogicTest : public QObject {
     }
     const auto m = StoredChannelMessages();
     QCOMPARE(m.size(), std::size_t(32));
+    // All programs, then all pans, each in channel order.
     for (int c = 0; c < ChannelCount; ++c) {
-      QCOMPARE(m[std::size_t(2 * c)], (ShortMessage{0xC0 + c, c * 3, 0}));
-      QCOMPARE(m[std::size_t(2 * c + 1)], (ShortMessage{0xB0 + c, 10, 127 - c}));
+      QCOMPARE(m[std::size_t(c)], (ShortMessage{0xC0 + c, c * 3, 0}));
+      QCOMPARE(m[std::size_t(ChannelCount + c)], (ShortMessage{0xB0 + c, 10, 127 - c}));
     }
   }
 

@@ -111,10 +111,9 @@ class PianoWindowTest : public QObject {
     QVERIFY(!rec_.events.empty());
     QCOMPARE(rec_.events.front().kind, midi::RecordedEvent::Open);
     Msgs expected = {PanMessage(0, 64)};  // step 7, before the file is read
-    for (int c = 0; c < 16; ++c) {        // every channel's stored program and pan
-      expected.push_back(ProgramChangeMessage(c, 0));
-      expected.push_back(PanMessage(c, c == 0 ? ch0Pan : 64));
-    }
+    // every channel's stored program, then its pan
+    for (int c = 0; c < 16; ++c) expected.push_back(ProgramChangeMessage(c, 0));
+    for (int c = 0; c < 16; ++c) expected.push_back(PanMessage(c, c == 0 ? ch0Pan : 64));
     if (ch0Pan != 64) expected.push_back(PanMessage(0, ch0Pan));  // channel switch to 0
     expected.push_back(ProgramChangeMessage(0, 0));               // the last step
     QCOMPARE(Fmt(Sent()), Fmt(expected));
