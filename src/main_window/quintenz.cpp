@@ -128,8 +128,7 @@ Quintzir::Quintzir(QWidget *parent)
       if (on) Option3D1Click(i);
     });
     connect(o, &SSOption::keyPressed, this, [this](QKeyEvent *e) {
-      Command1KeyDown(0, KeyCodeOf(e), ShiftOf(e));
-      if (KeyCodeOf(e) == keys::Escape || (KeyCodeOf(e) >= 'A' && KeyCodeOf(e) <= 'Z')) e->accept();
+      if (Command1KeyDown(0, KeyCodeOf(e), ShiftOf(e))) e->accept();
     });
   }
 
@@ -150,9 +149,7 @@ Quintzir::Quintzir(QWidget *parent)
     connect(b, &SSCommand::pressed, this, [this, i] { Command1MouseDown(i); });
     connect(b, &SSCommand::released, this, [this, i] { Command1MouseUp(i); });
     connect(b, &SSCommand::keyPressed, this, [this, i](QKeyEvent *e) {
-      const int code = KeyCodeOf(e);
-      Command1KeyDown(i, code, ShiftOf(e));
-      if (code == keys::Escape || (code >= 'A' && code <= 'Z')) e->accept();
+      if (Command1KeyDown(i, KeyCodeOf(e), ShiftOf(e))) e->accept();
     });
   }
   Command1[0]->setPicture(Picture("door_open"));
@@ -298,12 +295,16 @@ void Quintzir::Command1MouseUp(int index) {
   if (index == 2) Command1[2]->setText(QStringLiteral("?"));
 }
 
-void Quintzir::Command1KeyDown(int, int keyCode, int) {
+bool Quintzir::Command1KeyDown(int, int keyCode, int) {
   if (keyCode >= 'A' && keyCode <= 'Z') {
     Command1Click(3);
-  } else if (keyCode == keys::Escape) {
-    close();
+    return true;
   }
+  if (keyCode == keys::Escape) {
+    close();
+    return true;
+  }
+  return false;
 }
 
 void Quintzir::Image1Click() {

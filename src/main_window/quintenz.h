@@ -33,7 +33,8 @@ class Quintzir : public QWidget {
   // Key selection with key index 0..11: names, chords, scale and caption.
   void Option3D1Click(int index);
   void Command1Click(int index);
-  void Command1KeyDown(int index, int keyCode, int shift);
+  // True when the key was handled (and is not passed on).
+  bool Command1KeyDown(int index, int keyCode, int shift);
 
   // Controls, named as the window's controls are.
   std::array<SSCommand *, 5> Command1{};
@@ -70,6 +71,5 @@ class Quintzir : public QWidget {
   bool closing_ = false;
   bool painted_ = false;
 };
-
 
 }  // namespace zan
