@@ -21,6 +21,20 @@ struct Spectrum {
     for (std::size_t i = lo; i <= hi; ++i) best = std::max(best, magnitude[i]);
     return best;
   }
+
+  // The median magnitude beside hz (from 5 % to 15 % away on either side): the level of
+  // whatever broadband content surrounds a peak there.
+  double floorAround(double hz) const {
+    std::vector<double> around;
+    for (double lo : {hz * 0.85, hz * 1.05}) {
+      const auto from = static_cast<std::size_t>(lo / binHz);
+      const auto to = std::min(magnitude.size(), static_cast<std::size_t>(lo * 1.1 / binHz) + 1);
+      for (std::size_t i = from; i < to; ++i) around.push_back(magnitude[i]);
+    }
+    if (around.empty()) return 0;
+    std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+    return around[around.size() / 2];
+  }
 };
 
 inline Spectrum SpectrumOf(const std::vector<float> &signal, int sampleRate) {
@@ -57,7 +71,9 @@ inline Spectrum SpectrumOf(const std::vector<float> &signal, int sampleRate) {
 }
 
 // The fundamental: the lowest of the strongest peak's subharmonics (peak / k, k = 1..8)
-// that still carries a tenth of the peak's magnitude. 0 for silence.
+// that still carries a tenth of the peak's magnitude and stands out of its surroundings,
+// so that broadband noise (a click, a dropout) does not pass for a low fundamental.
+// 0 for silence.
 inline double Fundamental(const std::vector<float> &signal, int sampleRate) {
   const Spectrum s = SpectrumOf(signal, sampleRate);
   const auto first = static_cast<std::size_t>(50 / s.binHz);
@@ -70,7 +86,8 @@ inline double Fundamental(const std::vector<float> &signal, int sampleRate) {
   for (int k = 8; k >= 1; --k) {
     const double hz = peakHz / k;
     if (hz < 50) continue;
-    if (s.at(hz, std::max(2 * s.binHz, hz * 0.02)) >= 0.1 * s.magnitude[peak]) return hz;
+    const double level = s.at(hz, std::max(2 * s.binHz, hz * 0.02));
+    if (level >= 0.1 * s.magnitude[peak] && level >= 4 * s.floorAround(hz)) return hz;
   }
   return peakHz;
 }
