@@ -1,7 +1,8 @@
 // Piano window timings, medians of repeated runs:
 //  - key event reaching the window -> its MIDI message handed to the MIDI service (with the
 //    recording device behind it, and with the built-in synthesizer);
-//  - a full load of the piano window including opening the synthesizer, and its unload.
+//  - a full load of the piano window including opening the synthesizer, and its unload;
+//  - naming a set of held notes as a chord (what runs on every key event).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise; the synthesizer plays into the sound
 // server when ZAN_AUDIO allows it (bench/private_pulse.sh gives a private one), else "none".
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "main_window/chord_names.h"
 #include "piano/held_notes.h"
 #include "piano/piano.h"
 #include "platform/midi_service.h"
@@ -62,6 +64,32 @@ void Print(const char *what, const Stats &s, const char *unit) {
               s.min);
 }
 
+// Naming held notes (the set built from a note list, recognized and spelled), in
+// nanoseconds per naming, over chords, single notes and no-chords alike.
+std::vector<double> NamingCost(int rounds) {
+  static const std::vector<std::vector<int>> sets = {
+      {60, 64, 67},     {64, 67, 72},         {55, 59, 62, 65}, {57, 60, 64, 67},
+      {59, 62, 65, 68}, {68, 72, 76},         {62, 67, 72},     {60},
+      {60, 61, 62},     {36, 48, 52, 55, 60}, {60, 64},         {}};
+  NoteNaming naming;
+  SetNoteNames(naming, SharpsAndFlatsCaption, 0);
+  constexpr int batch = 1000;
+  std::vector<double> out;
+  out.reserve(std::size_t(rounds));
+  qsizetype sink = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) {
+      SoundingNotes notes;
+      for (int n : sets[std::size_t(i) % sets.size()]) notes.Add(n);
+      sink += ChordName(naming, notes).size();
+    }
+    out.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch);
+  }
+  if (sink == 0) std::printf("naming produced nothing\n");
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -71,6 +99,9 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   ProgramDir = dir.path();
+
+  NamingCost(50);  // warm up
+  Print("naming the held notes as a chord (ns)", Summarise(NamingCost(500)), "ns");
 
   // 1. Key event -> service, with the recording device behind the service.
   {

@@ -74,14 +74,29 @@ const std::array<int, 15> CellOffsets = {1, 5, 8, 11, 10, 1, 5, 8, 1, 3, 5, 6, 8
 KeyDisplay ComputeKeyDisplay(const NoteNaming &naming, int key) {
   KeyDisplay d;
   auto cell = [&](int i) {
-    int t = key + CellOffsets[static_cast<std::size_t>(i)];
-    if (t > 12) t -= 12;
-    return naming.NoteName[static_cast<std::size_t>(t)];
+    return naming.NoteName[static_cast<std::size_t>(CellPitchClass(key, i) + 1)];
   };
   for (int i = 0; i < 8; ++i) d.Chord[static_cast<std::size_t>(i)] = cell(i);
   for (int i = 0; i < 7; ++i) d.Scale[static_cast<std::size_t>(i)] = cell(8 + i);
   d.ScaleCaption = naming.NoteName[static_cast<std::size_t>(key + 1)] + QStringLiteral(" - Dur :");
   return d;
+}
+
+int CellPitchClass(int key, int cell) {
+  int t = key + CellOffsets[static_cast<std::size_t>(cell)];
+  if (t > 12) t -= 12;
+  return t - 1;
+}
+
+KeyScale ScaleOfKey(int key) {
+  KeyScale s;
+  for (int i = 0; i < 7; ++i) {
+    const int pc = CellPitchClass(key, 8 + i);
+    s.PitchClasses[static_cast<std::size_t>(i)] = pc;
+    s.Mask = static_cast<std::uint16_t>(s.Mask | (1u << pc));
+  }
+  s.Tonic = s.PitchClasses[0];
+  return s;
 }
 
 }  // namespace zan

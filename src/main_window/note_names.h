@@ -6,6 +6,7 @@
 // key with sharps or flats as the key requires.
 #include <QString>
 #include <array>
+#include <cstdint>
 
 namespace zan {
 
@@ -50,5 +51,18 @@ struct KeyDisplay {
 // NoteName offsets of the 15 cells in display order (interval in semitones + 1).
 extern const std::array<int, 15> CellOffsets;
 KeyDisplay ComputeKeyDisplay(const NoteNaming &naming, int key);
+
+// The pitch class (0..11, semitones above C) that display cell `cell` (0..14, in the order
+// of CellOffsets) shows for the key; NoteName[CellPitchClass(key, cell) + 1] is its text.
+int CellPitchClass(int key, int cell);
+
+// The major scale of a key as the scale cells show it: seven pitch classes from the tonic
+// upwards, and the same as a set (bit p set for pitch class p).
+struct KeyScale {
+  int Tonic = 0;
+  std::array<int, 7> PitchClasses{};
+  std::uint16_t Mask = 0;
+};
+KeyScale ScaleOfKey(int key);
 
 }  // namespace zan
