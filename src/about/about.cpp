@@ -175,7 +175,7 @@ void Ueber::changeEvent(QEvent *event) {
 }
 
 void ShowAboutWindow() {
-  Ueber window(QuintzirWindow && QuintzirWindow->isVisible() ? QuintzirWindow : nullptr);
+  Ueber window(MainWindowWidget && MainWindowWidget->isVisible() ? MainWindowWidget : nullptr);
   window.exec();
 }
 

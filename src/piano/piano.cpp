@@ -311,9 +311,9 @@ void Piano::Unload() {
   midi::MidiOutClose(hMidiOut);
   ReadWriteSettings(true);
   PianoWindowShown = false;
-  if (QuintzirWindow) {
-    QuintzirWindow->showNormal();
-    QuintzirWindow->show();
+  if (MainWindowWidget) {
+    MainWindowWidget->showNormal();
+    MainWindowWidget->show();
   }
   hide();
   if (gPiano == this) gPiano = nullptr;

@@ -63,11 +63,11 @@ class PianoWindowTest : public QObject {
     QVERIFY(dir_.isValid());
     ProgramDir = dir_.path();
     midi::InstallRecorder(&rec_);
-    QuintzirWindow = &mainWindow_;
+    MainWindowWidget = &mainWindow_;
   }
   void cleanupTestCase() {
     midi::InstallRecorder(nullptr);
-    QuintzirWindow = nullptr;
+    MainWindowWidget = nullptr;
   }
   void init() {
     QFile::remove(SettingsFilePath());
