@@ -11,7 +11,7 @@
 
 #include "about/about.h"
 #include "instrument_list/midilist.h"
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
@@ -247,9 +247,9 @@ void TestMidiList::choiceReachesThePiano() {
   midi::Recorder midiRecorder;
   midi::InstallRecorder(&midiRecorder);
   ShowPianoWindow();
-  Piano *piano = nullptr;
+  PianoWindow *piano = nullptr;
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *p = qobject_cast<Piano *>(w)) piano = p;
+    if (auto *p = qobject_cast<PianoWindow *>(w)) piano = p;
   }
   QVERIFY(piano);
   CurrentChannel = 2;
@@ -258,8 +258,8 @@ void TestMidiList::choiceReachesThePiano() {
                     QList<int>{Qt::Key_Return});
   PopupInstrumentMenu();
   QVERIFY(!driver.timedOut);
-  QCOMPARE(piano->ComboPatch->currentIndex(), 84);
-  QVERIFY(piano->Frame1[0]->title().contains(QStringLiteral("Instrument Nr. 84")));
+  QCOMPARE(piano->instrumentSelector->currentIndex(), 84);
+  QVERIFY(piano->instrumentFrame->title().contains(QStringLiteral("Instrument Nr. 84")));
   QCOMPARE(ChannelInstrument[2], 84);
   const std::vector<std::uint32_t> sent = midiRecorder.messages();
   QVERIFY(std::find(sent.begin(), sent.end(), 0xC2u | (84u << 8)) != sent.end());
