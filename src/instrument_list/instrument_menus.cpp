@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "about/about.h"
+#include "about/about_window.h"
 #include "instrument_list/instrument_captions.h"
 #include "shared/forms.h"
 #include "shared/shared_widgets.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "about/about.h"
+#include "about/about_window.h"
 #include "instrument_list/instrument_menus.h"
 #include "piano/piano_window.h"
 #include "platform/desktop.h"
@@ -49,10 +49,10 @@ class MenuDriver : public QObject {
       box->done(0);
       return;
     }
-    if (auto *about = qobject_cast<Ueber *>(QApplication::activeModalWidget())) {
+    if (auto *about = qobject_cast<AboutWindow *>(QApplication::activeModalWidget())) {
       if (!about->isVisible()) return;
       seen << QStringLiteral("about|") + about->windowTitle();
-      QTest::keyClick(about->Command3D1, Qt::Key_Escape);
+      QTest::keyClick(about->webSiteButton, Qt::Key_Escape);
       return;
     }
     QWidget *popup = QApplication::activePopupWidget();

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "about/about.h"
+#include "about/about_window.h"
 #include "main_window/main_window.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
@@ -379,9 +379,9 @@ class TestMainWindow : public QObject {
         seen << QStringLiteral("AGB ") + main;
         QTest::mouseClick(agb->Check1, Qt::LeftButton, {}, QPoint(4, agb->Check1->height() / 2));
         QTest::mouseClick(agb->Command1[0], Qt::LeftButton);
-      } else if (auto *about = qobject_cast<Ueber *>(modal)) {
+      } else if (auto *about = qobject_cast<AboutWindow *>(modal)) {
         seen << QStringLiteral("About ") + main;
-        QTest::keyClick(about->Command3D1, Qt::Key_Space);
+        QTest::keyClick(about->webSiteButton, Qt::Key_Space);
       }
     });
     driver.start(30);
