@@ -20,7 +20,7 @@
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
-#include "terms/agb.h"
+#include "terms/terms_dialog.h"
 
 using namespace zan;
 
@@ -375,10 +375,10 @@ class TestMainWindow : public QObject {
       QWidget *modal = QApplication::activeModalWidget();
       const QString main =
           w.isVisible() ? QStringLiteral("main visible") : QStringLiteral("main hidden");
-      if (auto *agb = qobject_cast<AGB *>(modal)) {
+      if (auto *terms = qobject_cast<TermsDialog *>(modal)) {
         seen << QStringLiteral("AGB ") + main;
-        QTest::mouseClick(agb->Check1, Qt::LeftButton, {}, QPoint(4, agb->Check1->height() / 2));
-        QTest::mouseClick(agb->Command1[0], Qt::LeftButton);
+        QTest::mouseClick(terms->acceptBox, Qt::LeftButton, {}, QPoint(4, terms->acceptBox->height() / 2));
+        QTest::mouseClick(terms->okButton, Qt::LeftButton);
       } else if (auto *about = qobject_cast<AboutWindow *>(modal)) {
         seen << QStringLiteral("About ") + main;
         QTest::keyClick(about->webSiteButton, Qt::Key_Space);
