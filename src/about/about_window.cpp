@@ -77,22 +77,24 @@ AboutWindow::AboutWindow(QWidget *parent)
     double points;  // 0: the window's default font
   };
   const Place places[] = {
-      {&AboutWindow::titleText, 1, true, 120, 120, 3672, 372, QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
+      {&AboutWindow::titleText, 1, true, 120, 120, 3672, 372,
+       QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
       {&AboutWindow::rightsText, 2, true, 120, 540, 3672, 312, RightsLine(), 7.8},
       {&AboutWindow::authorText, 3, true, 120, 900, 3672, 312, QString::fromUtf8(AuthorName), 7.8},
       {&AboutWindow::streetText, 4, true, 120, 1260, 3672, 252, QString::fromUtf8(AuthorStreet), 0},
       {&AboutWindow::cityText, 5, false, 120, 1500, 3672, 252, QString::fromUtf8(AuthorCity), 0},
-      {&AboutWindow::webAddressText, 8, true, 120, 1860, 3672, 252, QStringLiteral("http://") + QString::fromUtf8(MakerDomain),
-       0},
-      {&AboutWindow::emailText, 9, false, 120, 2160, 3672, 252, QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail),
-       0},
+      {&AboutWindow::webAddressText, 8, true, 120, 1860, 3672, 252,
+       QStringLiteral("http://") + QString::fromUtf8(MakerDomain), 0},
+      {&AboutWindow::emailText, 9, false, 120, 2160, 3672, 252,
+       QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail), 0},
   };
 
   container = new SSPanel(this);
   container->setObjectName(QStringLiteral("Panel_0"));
   container->setGeometry(TwipRect(0, 0, 3912, 3732));
   for (const Place &pl : places) {
-    SSPanel *panel = new SSPanel(pl.inContainer ? container : static_cast<QWidget *>(this), pl.caption);
+    SSPanel *panel =
+        new SSPanel(pl.inContainer ? container : static_cast<QWidget *>(this), pl.caption);
     panel->setObjectName(QStringLiteral("Panel_%1").arg(pl.index));
     panel->setGeometry(TwipRect(pl.left, pl.top, pl.width, pl.height));
     panel->setBevel(BevelNone);
@@ -174,7 +176,8 @@ void AboutWindow::changeEvent(QEvent *event) {
 }
 
 void ShowAboutWindow() {
-  AboutWindow window(MainWindowWidget && MainWindowWidget->isVisible() ? MainWindowWidget : nullptr);
+  AboutWindow window(MainWindowWidget && MainWindowWidget->isVisible() ? MainWindowWidget
+                                                                       : nullptr);
   window.exec();
 }
 

@@ -45,9 +45,12 @@ InstrumentMenus::InstrumentMenus(QWidget *parent) : QWidget(parent) {
       connect(item, &QAction::triggered, this, [program] { PickInstrument(program); });
     }
   }
-  void (InstrumentMenus::*const helpActions[6])() = {
-      &InstrumentMenus::onAboutTriggered,        nullptr, &InstrumentMenus::onProgramInfoTriggered,
-      &InstrumentMenus::onNotationInfoTriggered, nullptr, &InstrumentMenus::onKeyboardHelpTriggered};
+  void (InstrumentMenus::*const helpActions[6])() = {&InstrumentMenus::onAboutTriggered,
+                                                     nullptr,
+                                                     &InstrumentMenus::onProgramInfoTriggered,
+                                                     &InstrumentMenus::onNotationInfoTriggered,
+                                                     nullptr,
+                                                     &InstrumentMenus::onKeyboardHelpTriggered};
   for (int i = 0; i < 6; ++i) {
     const QString caption = QString::fromUtf8(HelpCaptions[i]);
     if (caption == u'-') {

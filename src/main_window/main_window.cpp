@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/desktop.h"
+#include "platform/key_events.h"
 #include "platform/keycodes.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
@@ -153,7 +154,9 @@ MainWindow::MainWindow(QWidget *parent)
   };
   const ButtonInit buttons[5] = {
       {&MainWindow::exitButton, {120, 120, 735, 735}, "Beenden", &MainWindow::onExitClicked},
-      {&MainWindow::minimizeButton, {840, 120, 495, 375}, "Minimieren",
+      {&MainWindow::minimizeButton,
+       {840, 120, 495, 375},
+       "Minimieren",
        &MainWindow::onMinimizeClicked},
       {&MainWindow::helpButton, {840, 480, 495, 375}, "Hilfe", &MainWindow::onHelpClicked},
       {&MainWindow::pianoButton, {120, 840, 732, 372}, "Piano", &MainWindow::onPianoClicked},
@@ -205,8 +208,8 @@ MainWindow::MainWindow(QWidget *parent)
     }
   }
   // The scale row.
-  scaleTitle = Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375},
-                     QStringLiteral("C - Dur :"));
+  scaleTitle =
+      Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375}, QStringLiteral("C - Dur :"));
   const char *initialScale[7] = {"C", "D", "E", "F", "G", "A", "H"};
   for (int i = 0; i < 7; ++i)
     scaleCells[static_cast<std::size_t>(i)] =

@@ -28,7 +28,7 @@ inline int MinorLabelAtPosition(int position) { return position; }
 
 // What the circle shows and the note-name table the display reads.
 struct NoteNaming {
-  std::array<QString, 13> NoteName;  // entries 1..12 are used
+  std::array<QString, 13> NoteName;    // entries 1..12 are used
   std::array<QString, 24> MajorNames;  // indices 12..23 are used
   std::array<QString, 12> MinorNames;
   NoteNaming();  // the captions before the first SetNoteNames

@@ -17,6 +17,7 @@
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
 #include "piano/x11_autorepeat.h"
+#include "platform/key_events.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/settings.h"
@@ -268,9 +269,9 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   }
 
   // Focus order: "?", "...", the selector, the four sliders, "X", "-".
-  QWidget *order[] = {helpButton,   instrumentMenuButton, instrumentSelector, volumeSlider,
-                      channelSlider, panSlider,           octaveSlider,       closeButton,
-                      minimizeButton};
+  QWidget *order[] = {helpButton,   instrumentMenuButton, instrumentSelector,
+                      volumeSlider, channelSlider,        panSlider,
+                      octaveSlider, closeButton,          minimizeButton};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // Keys reach the window while a button or slider has the focus; the selector keeps its own.
@@ -475,12 +476,10 @@ void PianoWindow::UpdateKeyNames() {
 
 int PianoWindow::KeyAtPoint(const QPoint &bedPos) const {
   for (int i = 0; i < KeyCount; ++i)
-    if (IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos))
-      return i;
+    if (IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos)) return i;
   // Where white keys overlap, the higher one lies on top.
   for (int i = KeyCount - 1; i >= 0; --i)
-    if (!IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos))
-      return i;
+    if (!IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos)) return i;
   return -1;
 }
 

@@ -70,11 +70,11 @@ class PianoWindow : public QWidget {
 
   // Controls. Each carries its name in the form design as objectName, an element of an
   // indexed control array as "Name_index" (keys[7] is "PianoKey_7").
-  SSCommand *minimizeButton = nullptr;        // Command1(0) "-"
-  SSCommand *closeButton = nullptr;           // Command1(1) "X", unloads the window
-  SSCommand *helpButton = nullptr;            // Command1(2) "?"
-  SSCommand *instrumentMenuButton = nullptr;  // Command1(3) "...", the instrument menu
-  PianoKeyBed *keyBed = nullptr;              // Panel3D3
+  SSCommand *minimizeButton = nullptr;            // Command1(0) "-"
+  SSCommand *closeButton = nullptr;               // Command1(1) "X", unloads the window
+  SSCommand *helpButton = nullptr;                // Command1(2) "?"
+  SSCommand *instrumentMenuButton = nullptr;      // Command1(3) "...", the instrument menu
+  PianoKeyBed *keyBed = nullptr;                  // Panel3D3
   std::array<SSPanel *, piano::KeyCount> keys{};  // PianoKey
   QWidget *playMarker = nullptr;                  // Shape1
   QGroupBox *settingsFrame = nullptr;             // Frame1(5), holds the five below

@@ -220,7 +220,8 @@ void TestInstrumentMenus::choosingPicksTheProgram() {
 void TestInstrumentMenus::mouseChoiceInReopenedFamily() {
   InstrumentMenus *w = InstrumentMenusWindow();
   QList<int> chosen;
-  auto c = connect(w->instrumentMenu, &QMenu::triggered, [&](QAction *a) { chosen << a->data().toInt(); });
+  auto c = connect(w->instrumentMenu, &QMenu::triggered,
+                   [&](QAction *a) { chosen << a->data().toInt(); });
   const int down = Qt::Key_Down;
   MenuDriver driver(Repeat(down, 5) +
                     QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right});

@@ -158,8 +158,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(w.notationButton->text(), QStringLiteral("#"));
     QVERIFY(w.keySelectors[0]->isChecked());
     QCOMPARE(Captions(w), Expected("C E G B A C E G C D E F G A H", "C"));
-    const QStringList plain = {w.majorNames[18]->text(), w.majorNames[19]->text(), w.majorNames[20]->text(),
-                               w.majorNames[21]->text(), w.majorNames[22]->text(), w.minorNames[6]->text()};
+    const QStringList plain = {w.majorNames[18]->text(), w.majorNames[19]->text(),
+                               w.majorNames[20]->text(), w.majorNames[21]->text(),
+                               w.majorNames[22]->text(), w.minorNames[6]->text()};
     QCOMPARE(plain, QStringList({"Fis", "Cis", "Gis", "Dis", "B", "dis"}));
     // In "#" every key is spelled with sharps.
     QTest::mouseClick(w.keySelectors[3], Qt::LeftButton);
@@ -377,7 +378,8 @@ class TestMainWindow : public QObject {
           w.isVisible() ? QStringLiteral("main visible") : QStringLiteral("main hidden");
       if (auto *terms = qobject_cast<TermsDialog *>(modal)) {
         seen << QStringLiteral("AGB ") + main;
-        QTest::mouseClick(terms->acceptBox, Qt::LeftButton, {}, QPoint(4, terms->acceptBox->height() / 2));
+        QTest::mouseClick(terms->acceptBox, Qt::LeftButton, {},
+                          QPoint(4, terms->acceptBox->height() / 2));
         QTest::mouseClick(terms->okButton, Qt::LeftButton);
       } else if (auto *about = qobject_cast<AboutWindow *>(modal)) {
         seen << QStringLiteral("About ") + main;

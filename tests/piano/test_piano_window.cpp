@@ -194,8 +194,9 @@ class PianoWindowTest : public QObject {
     QCOMPARE(p->childAt(p->instrumentMenuButton->geometry().center()), p->instrumentMenuButton);
     QVERIFY(!p->playMarker->isVisible());
     // Focus order from "?" onwards.
-    QWidget *expected[] = {p->instrumentMenuButton, p->instrumentSelector, p->volumeSlider,  p->channelSlider,
-                           p->panSlider,  p->octaveSlider, p->closeButton, p->minimizeButton};
+    QWidget *expected[] = {p->instrumentMenuButton, p->instrumentSelector, p->volumeSlider,
+                           p->channelSlider,        p->panSlider,          p->octaveSlider,
+                           p->closeButton,          p->minimizeButton};
     QWidget *w = p->helpButton;
     for (QWidget *next : expected) {
       w = w->nextInFocusChain();
