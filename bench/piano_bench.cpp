@@ -15,7 +15,7 @@
 
 #include "main_window/chord_names.h"
 #include "piano/held_notes.h"
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
 #include "shared/forms.h"
@@ -36,7 +36,7 @@ Stats Summarise(std::vector<double> v) {
 }
 
 void SendKey(QEvent::Type type, int qtKey, quint32 scan, const char *text) {
-  QWidget *target = PianoWindow()->focusWidget();
+  QWidget *target = LoadedPianoWindow()->focusWidget();
   QKeyEvent ev(type, qtKey, Qt::NoModifier, scan, 0, 0, QString::fromLatin1(text));
   QApplication::sendEvent(target, &ev);
 }

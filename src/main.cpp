@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "main_window/quintenz.h"
+#include "main_window/main_window.h"
 #include "shared/paths.h"
 
 int main(int argc, char *argv[]) {
@@ -15,7 +15,7 @@ int main(int argc, char *argv[]) {
   QApplication::setWindowIcon(icon);
   zan::ProgramDir = QCoreApplication::applicationDirPath();
 
-  zan::Quintzir window;
+  zan::MainWindow window;
   if (!window.Load()) return 0;
   return app.exec();
 }

@@ -5,7 +5,7 @@ class QWidget;
 namespace zan {
 
 // The main window, once created; the piano window shows it again when it unloads.
-inline QWidget *QuintzirWindow = nullptr;
+inline QWidget *MainWindowWidget = nullptr;
 
 // Piano window (src/piano): load it if it is not loaded, bring it to normal state, show it.
 void ShowPianoWindow();

@@ -3,12 +3,9 @@
 #include <qdrawutil.h>
 
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOption>
-
-#include "platform/keycodes.h"
 
 namespace zan {
 namespace {
@@ -216,27 +213,6 @@ void SSOption::keyPressEvent(QKeyEvent *event) {
   if (event->isAccepted()) return;
   // Arrow keys move within the group as usual; other keys belong to the window.
   QAbstractButton::keyPressEvent(event);
-}
-
-static bool UsesX11KeyCodes() {
-  const QString platform = QGuiApplication::platformName();
-  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-}
-
-int KeyCodeOf(const QKeyEvent *event) {
-  const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
-#ifdef Q_OS_WIN
-  if (event->nativeVirtualKey() != 0) return int(event->nativeVirtualKey());
-#endif
-  const std::uint32_t scan = UsesX11KeyCodes() ? event->nativeScanCode() : 0;
-  return keys::Translate(scan, event->key(), keypad, event->text());
-}
-
-int ShiftOf(const QKeyEvent *event) {
-  const Qt::KeyboardModifiers m = event->modifiers();
-  return keys::ShiftState(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
-                          m.testFlag(Qt::AltModifier), KeyCodeOf(event),
-                          event->type() == QEvent::KeyRelease);
 }
 
 }  // namespace zan

@@ -79,8 +79,4 @@ class SSOption : public QAbstractButton {
   void keyPressEvent(QKeyEvent *event) override;
 };
 
-// Key code and shift state of a key event, in the numbering of platform/keycodes.h.
-int KeyCodeOf(const QKeyEvent *event);
-int ShiftOf(const QKeyEvent *event);
-
 }  // namespace zan

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "piano/key_geometry.h"
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 #include "piano/sound_controls.h"
 #include "platform/midi_service.h"
 #include "shared/twips.h"
@@ -81,10 +81,10 @@ inline Qt::KeyboardModifiers Mods(bool shift, bool ctrl, bool alt) {
 }
 
 inline QWidget *KeyTarget() {
-  zan::Piano *p = zan::PianoWindow();
+  zan::PianoWindow *p = zan::LoadedPianoWindow();
   if (!p) return nullptr;
   QWidget *w = p->focusWidget();
-  return w ? w : p->Command1[2];
+  return w ? w : p->helpButton;
 }
 
 inline void SendKey(QEvent::Type type, const Key &k, Qt::KeyboardModifiers mods = {},
@@ -104,15 +104,15 @@ inline void Release(const Key &k, Qt::KeyboardModifiers mods = {}, bool autoRepe
 }
 inline void Tap(const Key &k, Qt::KeyboardModifiers mods = {}) {
   Press(k, mods);
-  if (zan::PianoWindow()) Release(k, mods);
+  if (zan::LoadedPianoWindow()) Release(k, mods);
 }
 
 // A point on key i in window coordinates: white keys below the black ones.
-inline QPoint KeyPoint(zan::Piano *p, int i) {
+inline QPoint KeyPoint(zan::PianoWindow *p, int i) {
   using namespace zan::piano;
   const int x = KeyLeft(i) + KeyWidth(i) / 2;
   const int y = IsBlackKey(i) ? KeyTop + KeyHeight(i) / 2 : KeyTop + KeyHeight(i) - 100;
-  return p->Panel3D3->mapTo(p, QPoint(zan::Twips(x), zan::Twips(y)));
+  return p->keyBed->mapTo(p, QPoint(zan::Twips(x), zan::Twips(y)));
 }
 
 // Mouse through the window, as the platform delivers it: the widget under the pointer gets

@@ -32,9 +32,9 @@ class PianoWindowTest : public QObject {
   midi::Recorder rec_;
   QWidget mainWindow_;
 
-  Piano *Open() {
+  PianoWindow *Open() {
     ShowPianoWindow();
-    Piano *p = PianoWindow();
+    PianoWindow *p = LoadedPianoWindow();
     if (p && !QTest::qWaitForWindowExposed(p)) return nullptr;
     if (p) {
       p->activateWindow();
@@ -46,10 +46,10 @@ class PianoWindowTest : public QObject {
     UnloadPianoWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  static QString Caption(Piano *p, int frame) { return p->Frame1[std::size_t(frame)]->title(); }
-  static int PressedKeys(Piano *p) {
+  static QString Caption(QGroupBox *frame) { return frame->title(); }
+  static int PressedKeys(PianoWindow *p) {
     int n = 0;
-    for (SSPanel *k : p->PianoKey) n += k->bevel() == BevelNone;
+    for (SSPanel *k : p->keys) n += k->bevel() == BevelNone;
     return n;
   }
   void WriteSettings(const ChannelSettings &s) {
@@ -63,11 +63,11 @@ class PianoWindowTest : public QObject {
     QVERIFY(dir_.isValid());
     ProgramDir = dir_.path();
     midi::InstallRecorder(&rec_);
-    QuintzirWindow = &mainWindow_;
+    MainWindowWidget = &mainWindow_;
   }
   void cleanupTestCase() {
     midi::InstallRecorder(nullptr);
-    QuintzirWindow = nullptr;
+    MainWindowWidget = nullptr;
   }
   void init() {
     QFile::remove(SettingsFilePath());
@@ -105,7 +105,7 @@ class PianoWindowTest : public QObject {
       s.Pan[0] = std::int16_t(ch0Pan);
       WriteSettings(s);
     }
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     // The output opens after the selector was filled: the first program change is lost.
     QVERIFY(!rec_.events.empty());
@@ -118,26 +118,26 @@ class PianoWindowTest : public QObject {
     expected.push_back(ProgramChangeMessage(0, 0));               // the last step
     QCOMPARE(Fmt(Sent()), Fmt(expected));
 
-    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 0"));
-    QCOMPARE(Caption(p, 1), QStringLiteral("Lautstärke  100"));
-    QCOMPARE(Caption(p, 2), QString("Midi Kanal  1"));
-    QCOMPARE(Caption(p, 3), QString("L - Pan - R"));
-    QCOMPARE(Caption(p, 4), octaveCaption);
-    QCOMPARE(Caption(p, 5), QString("Midi Piano Einstellungen"));
-    QCOMPARE(p->HScroll[2]->value(), ch0Pan);
-    QCOMPARE(p->HScroll[3]->value(), octaveSlider);
-    QCOMPARE(p->ComboPatch->count(), 128);
-    QCOMPARE(p->ComboPatch->itemText(76), QString("Bottle Blow"));
+    QCOMPARE(Caption(p->instrumentFrame), QString("Instrument Nr. 0"));
+    QCOMPARE(Caption(p->volumeFrame), QStringLiteral("Lautstärke  100"));
+    QCOMPARE(Caption(p->channelFrame), QString("Midi Kanal  1"));
+    QCOMPARE(Caption(p->panFrame), QString("L - Pan - R"));
+    QCOMPARE(Caption(p->octaveFrame), octaveCaption);
+    QCOMPARE(Caption(p->settingsFrame), QString("Midi Piano Einstellungen"));
+    QCOMPARE(p->panSlider->value(), ch0Pan);
+    QCOMPARE(p->octaveSlider->value(), octaveSlider);
+    QCOMPARE(p->instrumentSelector->count(), 128);
+    QCOMPARE(p->instrumentSelector->itemText(76), QString("Bottle Blow"));
     QCOMPARE(CurrentChannel, std::int16_t(0));
     QVERIFY(!QApplication::overrideCursor());  // the wait pointer is gone
     QCOMPARE(p->pos(), QPoint(0, 0));
-    QCOMPARE(QApplication::focusWidget(), p->Command1[2]);  // "?": keys play at once
+    QCOMPARE(QApplication::focusWidget(), p->helpButton);  // "?": keys play at once
   }
 
   void reloadAfterChannelFive() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
-    p->HScroll[1]->setValue(5);
+    p->channelSlider->setValue(5);
     Close();
     rec_.clear();
     p = Open();
@@ -146,7 +146,7 @@ class PianoWindowTest : public QObject {
     QVERIFY(!sent.empty());
     QCOMPARE(sent.front(), PanMessage(5, 64));  // load step 7 acts on the channel left current
     QCOMPARE(CurrentChannel, std::int16_t(0));
-    QCOMPARE(Caption(p, 2), QString("Midi Kanal  1"));
+    QCOMPARE(Caption(p->channelFrame), QString("Midi Kanal  1"));
   }
 
   void failedOpenStillPlays() {
@@ -158,12 +158,12 @@ class PianoWindowTest : public QObject {
         box->accept();
       }
     });
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     QCOMPARE(boxTitle, QString("ZAN Midi Piano : Initialisierungsfehler"));
     Press(T);
-    QCOMPARE(p->PianoKey[48]->bevel(), int(BevelNone));
-    QVERIFY(p->Shape1->isVisible());
+    QCOMPARE(p->keys[48]->bevel(), int(BevelNone));
+    QVERIFY(p->playMarker->isVisible());
     QVERIFY(rec_.messages().empty());
     Release(T);
   }
@@ -171,32 +171,33 @@ class PianoWindowTest : public QObject {
   // --- Layout --------------------------------------------------------------------------
 
   void layout() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     QCOMPARE(p->size(), QSize(Twips(9312), Twips(1872)));
     QCOMPARE(p->windowTitle(), QString("ZAN Midi Piano"));
     for (int i = 0; i < KeyCount; ++i) {
-      SSPanel *k = p->PianoKey[std::size_t(i)];
+      SSPanel *k = p->keys[std::size_t(i)];
       QCOMPARE(k->geometry(), TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
       QCOMPARE(k->background(), IsBlackKey(i) ? QColor(Qt::black) : QColor(Qt::white));
       QCOMPARE(k->bevel(), int(BevelRaised));
-      QCOMPARE(p->KeyAtPoint(p->Panel3D3->mapFrom(p, KeyPoint(p, i))), i);
+      QCOMPARE(p->KeyAtPoint(p->keyBed->mapFrom(p, KeyPoint(p, i))), i);
     }
     // Black keys lie on top: later in the stacking order than both white neighbours.
-    const QObjectList &kids = p->Panel3D3->children();
-    QVERIFY(kids.indexOf(p->PianoKey[1]) > kids.indexOf(p->PianoKey[0]));
-    QVERIFY(kids.indexOf(p->PianoKey[1]) > kids.indexOf(p->PianoKey[2]));
+    const QObjectList &kids = p->keyBed->children();
+    QVERIFY(kids.indexOf(p->keys[1]) > kids.indexOf(p->keys[0]));
+    QVERIFY(kids.indexOf(p->keys[1]) > kids.indexOf(p->keys[2]));
     // Buttons: "X" on top, "-" below, "?" at the bottom; "..." over the instrument frame.
-    QVERIFY(p->Command1[1]->y() < p->Command1[0]->y());
-    QVERIFY(p->Command1[0]->y() < p->Command1[2]->y());
-    QCOMPARE(p->Command1[3]->text(), QString("..."));
-    QVERIFY(p->Command1[3]->isVisible());
-    QCOMPARE(p->childAt(p->Command1[3]->geometry().center()), p->Command1[3]);
-    QVERIFY(!p->Shape1->isVisible());
+    QVERIFY(p->closeButton->y() < p->minimizeButton->y());
+    QVERIFY(p->minimizeButton->y() < p->helpButton->y());
+    QCOMPARE(p->instrumentMenuButton->text(), QString("..."));
+    QVERIFY(p->instrumentMenuButton->isVisible());
+    QCOMPARE(p->childAt(p->instrumentMenuButton->geometry().center()), p->instrumentMenuButton);
+    QVERIFY(!p->playMarker->isVisible());
     // Focus order from "?" onwards.
-    QWidget *expected[] = {p->Command1[3], p->ComboPatch, p->HScroll[0],  p->HScroll[1],
-                           p->HScroll[2],  p->HScroll[3], p->Command1[1], p->Command1[0]};
-    QWidget *w = p->Command1[2];
+    QWidget *expected[] = {p->instrumentMenuButton, p->instrumentSelector, p->volumeSlider,
+                           p->channelSlider,        p->panSlider,          p->octaveSlider,
+                           p->closeButton,          p->minimizeButton};
+    QWidget *w = p->helpButton;
     for (QWidget *next : expected) {
       w = w->nextInFocusChain();
       while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
@@ -204,70 +205,70 @@ class PianoWindowTest : public QObject {
     }
     const int steps[4][3] = {{127, 10, 100}, {15, 2, 0}, {127, 10, 64}, {4, 10, 2}};
     for (int i = 0; i < 4; ++i) {
-      QCOMPARE(p->HScroll[std::size_t(i)]->maximum(), steps[i][0]);
-      QCOMPARE(p->HScroll[std::size_t(i)]->pageStep(), steps[i][1]);
-      QCOMPARE(p->HScroll[std::size_t(i)]->value(), steps[i][2]);
+      QCOMPARE(p->sliders()[std::size_t(i)]->maximum(), steps[i][0]);
+      QCOMPARE(p->sliders()[std::size_t(i)]->pageStep(), steps[i][1]);
+      QCOMPARE(p->sliders()[std::size_t(i)]->value(), steps[i][2]);
     }
   }
 
   void accessibility() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     auto name = [](QObject *o) {
       QAccessibleInterface *a = QAccessible::queryAccessibleInterface(o);
       return a ? a->text(QAccessible::Name) : QString();
     };
-    QCOMPARE(name(p->Frame1[5]), QString("Midi Piano Einstellungen"));
-    QCOMPARE(name(p->Frame1[2]), QString("Midi Kanal  1"));  // nested frame, current caption
+    QCOMPARE(name(p->settingsFrame), QString("Midi Piano Einstellungen"));
+    QCOMPARE(name(p->channelFrame), QString("Midi Kanal  1"));  // nested frame, current caption
     Tap(Pad7);
-    QCOMPARE(name(p->Frame1[2]), QString("Midi Kanal  2"));
-    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(p->HScroll[0]);
+    QCOMPARE(name(p->channelFrame), QString("Midi Kanal  2"));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(p->volumeSlider);
     QVERIFY(slider && slider->valueInterface());
     QCOMPARE(slider->valueInterface()->currentValue().toInt(), 100);
-    QCOMPARE(name(p->PianoKey[0]), QString("C 1"));  // key 0 sounds note 24
-    QCOMPARE(name(p->PianoKey[37]), QString("Cis 4"));
-    QCOMPARE(name(p->Command1[2]), QString("?"));
-    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(p->PianoKey[48]);
+    QCOMPARE(name(p->keys[0]), QString("C 1"));  // key 0 sounds note 24
+    QCOMPARE(name(p->keys[37]), QString("Cis 4"));
+    QCOMPARE(name(p->helpButton), QString("?"));
+    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(p->keys[48]);
     QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
     Press(T);
     QCOMPARE(key->text(QAccessible::Description), QStringLiteral("gedrückt"));
     Release(T);
     QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
     Tap(Pad9);  // octave up: the keys are announced by the notes they sound now
-    QCOMPARE(name(p->PianoKey[0]), QString("C 2"));
+    QCOMPARE(name(p->keys[0]), QString("C 2"));
   }
 
   // --- Mouse ---------------------------------------------------------------------------
 
   void mousePressReleaseOnKey() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100)}));
-    QCOMPARE(p->PianoKey[40]->bevel(), int(BevelNone));
-    QVERIFY(p->Shape1->isVisible());
-    QCOMPARE(p->Shape1->x(), Twips(MarkerLeft(40)));
-    QCOMPARE(p->Shape1->y(), Twips(MarkerTop));
+    QCOMPARE(p->keys[40]->bevel(), int(BevelNone));
+    QVERIFY(p->playMarker->isVisible());
+    QCOMPARE(p->playMarker->x(), Twips(MarkerLeft(40)));
+    QCOMPARE(p->playMarker->y(), Twips(MarkerTop));
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BitmapCursor);
     MouseMove(p, KeyPoint(p, 40) + QPoint(2, 1));  // moving inside the key: absorbed
     MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40) + QPoint(2, 1));
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40})}));
     QCOMPARE(PressedKeys(p), 0);
-    QVERIFY(!p->Shape1->isVisible());
+    QVERIFY(!p->playMarker->isVisible());
     QVERIFY(!QApplication::overrideCursor());
   }
 
   void mouseDragBuildsCluster() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     MouseMove(p, KeyPoint(p, 41));
     MouseMove(p, KeyPoint(p, 40));
     QCOMPARE(PressedKeys(p), 2);
-    QCOMPARE(p->Shape1->x(), Twips(MarkerLeft(40)));
+    QCOMPARE(p->playMarker->x(), Twips(MarkerLeft(40)));
     MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOnMessage(0, 65, 100),
                                NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 40}),
@@ -276,29 +277,29 @@ class PianoWindowTest : public QObject {
   }
 
   void mouseBlackKeyWinsOverWhite() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     // The upper part of the boundary between C (0) and D (2) belongs to C sharp.
-    const QPoint onBoth = p->Panel3D3->mapTo(p, QPoint(Twips(340), Twips(200)));
+    const QPoint onBoth = p->keyBed->mapTo(p, QPoint(Twips(340), Twips(200)));
     MousePress(p, Qt::LeftButton, {}, onBoth);
     MouseRelease(p, Qt::LeftButton, {}, onBoth);
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 25, 100), NoteOffMessage({25, 0, 1})}));
   }
 
   void mouseReleaseOutsideKeepsNotes() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     MouseMove(p, QPoint(300, 20));  // over the settings strip
     MouseRelease(p, Qt::LeftButton, {}, QPoint(300, 20));
     QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100)}));
-    QVERIFY(p->Shape1->isVisible());
+    QVERIFY(p->playMarker->isVisible());
     QVERIFY(!QApplication::overrideCursor());
     // A press on the key bed beside the keys starts nothing.
-    MousePress(p, Qt::LeftButton, {}, p->Panel3D3->mapTo(p, QPoint(2, 2)));
-    MouseRelease(p, Qt::LeftButton, {}, p->Panel3D3->mapTo(p, QPoint(2, 2)));
+    MousePress(p, Qt::LeftButton, {}, p->keyBed->mapTo(p, QPoint(2, 2)));
+    MouseRelease(p, Qt::LeftButton, {}, p->keyBed->mapTo(p, QPoint(2, 2)));
     QCOMPARE(Sent().size(), std::size_t(1));
     // Any key of the computer keyboard released without Shift releases them.
     Tap(D);
@@ -307,13 +308,13 @@ class PianoWindowTest : public QObject {
   }
 
   void mouseKeyClickMovesFocusFromSelector() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
-    p->ComboPatch->setFocus();
+    p->instrumentSelector->setFocus();
     QVERIFY(p->SelectorFocused);
     MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
     MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
-    QCOMPARE(QApplication::focusWidget(), p->HScroll[0]);
+    QCOMPARE(QApplication::focusWidget(), p->volumeSlider);
     QVERIFY(!p->SelectorFocused);
     rec_.clear();
     Tap(T);  // the keyboard plays again
@@ -321,12 +322,12 @@ class PianoWindowTest : public QObject {
   }
 
   void selectorKeepsItsKeys() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
-    p->ComboPatch->setFocus();
+    p->instrumentSelector->setFocus();
     rec_.clear();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_T, {}, 28, 0, 0, "t");
-    QApplication::sendEvent(p->ComboPatch, &press);
+    QApplication::sendEvent(p->instrumentSelector, &press);
     QVERIFY(HeldCount == 0);
     for (const auto &m : Sent()) QVERIFY((m.status & 0xF0) != 0x90);
   }
@@ -359,7 +360,7 @@ class PianoWindowTest : public QObject {
     QFETCH(QString, script);
     QFETCH(QString, expected);
     QFETCH(int, pressedAfter);
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     bool shift = false, ctrl = false, alt = false;
@@ -396,10 +397,10 @@ class PianoWindowTest : public QObject {
     QCOMPARE(got.join(", "), expected);
     QCOMPARE(PressedKeys(p), pressedAfter);
     if (QTest::currentDataTag() == QLatin1String("Alt with <")) {
-      QCOMPARE(p->PianoKey[0]->bevel(), int(BevelNone));
+      QCOMPARE(p->keys[0]->bevel(), int(BevelNone));
     }
     if (QTest::currentDataTag() == QLatin1String("Ctrl with +")) {
-      QVERIFY(!p->Shape1->isVisible());  // key 84 has no key on screen
+      QVERIFY(!p->playMarker->isVisible());  // key 84 has no key on screen
       QCOMPARE(HeldCount, std::int16_t(1));
     }
   }
@@ -408,7 +409,7 @@ class PianoWindowTest : public QObject {
     // On a US layout the key right of T reports Y; its position plays D like the German Z.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       QSKIP("native scan codes are read on X11 and Wayland only");
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     const Key usY{Qt::Key_Y, 29, "y"};
@@ -426,7 +427,7 @@ class PianoWindowTest : public QObject {
   }
 
   void silentKeys() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     for (const Key &k :
@@ -443,45 +444,45 @@ class PianoWindowTest : public QObject {
     s.Instrument[2] = 40;
     s.Pan[2] = 20;
     WriteSettings(s);
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     Tap(Pad7);  // channel 1 -> 2: both at instrument 0, pan 64
     QCOMPARE(Fmt(Sent()), QString());
-    QCOMPARE(Caption(p, 2), QString("Midi Kanal  2"));
+    QCOMPARE(Caption(p->channelFrame), QString("Midi Kanal  2"));
     Tap(Pad7);  // channel 2 -> 3: instrument 40, pan 20
     QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(2, 40), PanMessage(2, 20)}));
-    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 40"));
-    QCOMPARE(p->ComboPatch->currentText(), QString("Violin"));
-    QCOMPARE(p->HScroll[2]->value(), 20);
+    QCOMPARE(Caption(p->instrumentFrame), QString("Instrument Nr. 40"));
+    QCOMPARE(p->instrumentSelector->currentText(), QString("Violin"));
+    QCOMPARE(p->panSlider->value(), 20);
   }
 
   void sliderEnds() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     Tap(Pad1);  // channel 1: nothing below
     QCOMPARE(CurrentChannel, std::int16_t(0));
     for (int i = 0; i < 20; ++i) Tap(Pad7);
     QCOMPARE(CurrentChannel, std::int16_t(15));
-    QCOMPARE(Caption(p, 2), QString("Midi Kanal  16"));
+    QCOMPARE(Caption(p->channelFrame), QString("Midi Kanal  16"));
     Tap(Pad9);
     Tap(Pad9);
     Tap(Pad9);
-    QCOMPARE(p->HScroll[3]->value(), 4);
+    QCOMPARE(p->octaveSlider->value(), 4);
     QCOMPARE(ChannelOctave[15], std::int16_t(48));
-    QCOMPARE(Caption(p, 4), QString("Oktave  4"));
+    QCOMPARE(Caption(p->octaveFrame), QString("Oktave  4"));
     QVERIFY(rec_.messages().empty());  // equal channels, octave sends nothing
   }
 
   void presetF5Twice() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     Tap(FKey(5));
     QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 33)}));
-    QCOMPARE(p->ComboPatch->currentText(), QString("Electric Bass (finger)"));
-    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 33"));
+    QCOMPARE(p->instrumentSelector->currentText(), QString("Electric Bass (finger)"));
+    QCOMPARE(Caption(p->instrumentFrame), QString("Instrument Nr. 33"));
     Tap(FKey(5));
     QCOMPARE(Sent().size(), std::size_t(1));
     Tap(FKey(12));
@@ -489,16 +490,16 @@ class PianoWindowTest : public QObject {
   }
 
   void instrumentStepKeys() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     Tap(PadMinus);  // at entry 0: nothing
     Tap(PadPlus);
     QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 1)}));
-    p->ComboPatch->setCurrentIndex(127);
+    p->instrumentSelector->setCurrentIndex(127);
     rec_.clear();
     Tap(PadPlus);  // at the last entry: nothing happens
-    QCOMPARE(p->ComboPatch->currentIndex(), 127);
+    QCOMPARE(p->instrumentSelector->currentIndex(), 127);
     QVERIFY(rec_.messages().empty());
     Tap(PadMinus);
     QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 126)}));
@@ -507,34 +508,34 @@ class PianoWindowTest : public QObject {
   void selectInstrumentFromMenu() {
     QVERIFY(!PianoWindowLoaded());
     PianoSelectInstrument(5);  // not loaded: nothing
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     PianoSelectInstrument(76);
     QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(0, 76)}));
-    QCOMPARE(Caption(p, 0), QString("Instrument Nr. 76"));
+    QCOMPARE(Caption(p->instrumentFrame), QString("Instrument Nr. 76"));
     QCOMPARE(ChannelInstrument[0], std::int16_t(76));
   }
 
   void volumeAndPanSliders() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     Tap(Pad7);
     Tap(Pad7);
     Tap(Pad7);  // channel 4 (internal 3)
     rec_.clear();
-    p->HScroll[2]->setValue(0);
+    p->panSlider->setValue(0);
     QCOMPARE(Fmt(Sent()), Fmt({PanMessage(3, 0)}));
-    QCOMPARE(Caption(p, 3), QString("L - Pan - R"));
-    p->HScroll[0]->setValue(90);
-    QCOMPARE(Caption(p, 1), QStringLiteral("Lautstärke  90"));
+    QCOMPARE(Caption(p->panFrame), QString("L - Pan - R"));
+    p->volumeSlider->setValue(90);
+    QCOMPARE(Caption(p->volumeFrame), QStringLiteral("Lautstärke  90"));
     QCOMPARE(Sent().size(), std::size_t(1));
     Tap(T);
     QCOMPARE(Sent()[1], NoteOnMessage(3, 72, 90));
   }
 
   void helpKey() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     QString text;
     QTimer::singleShot(0, [&] {
@@ -550,11 +551,11 @@ class PianoWindowTest : public QObject {
 
   void escapeUnloads() {
     mainWindow_.showMinimized();
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     PianoWindowShown = true;
     Tap(T);
-    p->HScroll[0]->setValue(77);
+    p->volumeSlider->setValue(77);
     rec_.clear();
     Press(Escape);
     QVERIFY(!PianoWindowLoaded());
@@ -572,41 +573,41 @@ class PianoWindowTest : public QObject {
     // The settings survive: the next load shows them.
     p = Open();
     QVERIFY(p);
-    QCOMPARE(p->HScroll[0]->value(), 77);
+    QCOMPARE(p->volumeSlider->value(), 77);
   }
 
   void buttons() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
-    QTest::mouseClick(p->Command1[0], Qt::LeftButton);  // "-"
+    QTest::mouseClick(p->minimizeButton, Qt::LeftButton);  // "-"
     QTRY_VERIFY(p->windowState() & Qt::WindowMinimized);
     ShowPianoWindow();  // shown again from the main window: restored, same window
-    QCOMPARE(PianoWindow(), p);
+    QCOMPARE(LoadedPianoWindow(), p);
     QVERIFY(!(p->windowState() & Qt::WindowMinimized));
-    QTest::mouseClick(p->Command1[1], Qt::LeftButton);  // "X"
+    QTest::mouseClick(p->closeButton, Qt::LeftButton);  // "X"
     QVERIFY(!PianoWindowLoaded());
   }
 
   void helpButtonShowsBangWhileMenuIsOpen() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     QString whileOpen;
     bool menuSeen = false;
     QTimer::singleShot(50, [&] {
-      whileOpen = p->Command1[2]->text();
+      whileOpen = p->helpButton->text();
       if (QWidget *menu = QApplication::activePopupWidget()) {
         menuSeen = true;
         menu->close();
       }
     });
-    QTest::mouseClick(p->Command1[2], Qt::LeftButton);  // returns when the menu has closed
+    QTest::mouseClick(p->helpButton, Qt::LeftButton);  // returns when the menu has closed
     QVERIFY(menuSeen);
     QCOMPARE(whileOpen, QString("!"));
-    QCOMPARE(p->Command1[2]->text(), QString("?"));
+    QCOMPARE(p->helpButton->text(), QString("?"));
   }
 
   void instrumentButtonPopsUpMenu() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     bool menuSeen = false;
@@ -616,13 +617,13 @@ class PianoWindowTest : public QObject {
         menu->close();
       }
     });
-    QTest::mouseClick(p->Command1[3], Qt::LeftButton);
+    QTest::mouseClick(p->instrumentMenuButton, Qt::LeftButton);
     QVERIFY(menuSeen);
     QVERIFY(rec_.messages().empty());  // closed without a choice: nothing selected
   }
 
   void windowCloseRunsUnload() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     p->close();
     QVERIFY(!PianoWindowLoaded());
@@ -632,7 +633,7 @@ class PianoWindowTest : public QObject {
   // --- Faults of the classic design, mended --------------------------------------------
 
   void noteOffGoesToItsOwnChannel() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     Press(T);     // note on, channel 1 (internal 0)
@@ -643,7 +644,7 @@ class PianoWindowTest : public QObject {
   }
 
   void releaseRaisesKeysAfterOctaveChange() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     const auto shift = Mods(true, false, false);
@@ -660,11 +661,11 @@ class PianoWindowTest : public QObject {
                                NoteOffMessage({72, 0, 48}), NoteOffMessage({86, 0, 50})}));
     // Both keys pressed are up again (not the keys 36 and 50 the new octave would give).
     QCOMPARE(PressedKeys(p), 0);
-    QCOMPARE(p->PianoKey[48]->bevel(), int(BevelRaised));
+    QCOMPARE(p->keys[48]->bevel(), int(BevelRaised));
   }
 
   void fullListStartsNoNote() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     const auto shift = Mods(true, false, false);
@@ -674,7 +675,7 @@ class PianoWindowTest : public QObject {
     QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
     Press(Less, shift);  // no room left: not started, its key stays up
     QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
-    QCOMPARE(p->PianoKey[24]->bevel(), int(BevelRaised));
+    QCOMPARE(p->keys[24]->bevel(), int(BevelRaised));
     Release(ShiftKey, shift);
     const Msgs sent = Sent();
     QCOMPARE(sent.size(), std::size_t(2 * HeldNotesSize));
@@ -685,7 +686,7 @@ class PianoWindowTest : public QObject {
   }
 
   void notesAbove127AreNotSent() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     Tap(Pad9);
     Tap(Pad9);  // octave offset 48
@@ -701,14 +702,14 @@ class PianoWindowTest : public QObject {
   }
 
   void unloadReleasesHeldNotesFirst() {
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     rec_.clear();
     const auto shift = Mods(true, false, false);
     Press(ShiftKey);
     Press(T, shift);
     Release(T, shift);
-    QTest::mouseClick(p->Command1[1], Qt::LeftButton);  // "X"
+    QTest::mouseClick(p->closeButton, Qt::LeftButton);  // "X"
     QVERIFY(!PianoWindowLoaded());
     // The note off reaches the output before it closes.
     QCOMPARE(rec_.events.size(), std::size_t(3));
@@ -727,7 +728,7 @@ class PianoWindowTest : public QObject {
     s.Pan[1] = 10;
     s.Pan[9] = 100;
     WriteSettings(s);
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
     Tap(Pad7);  // channel 2: same instrument, only pan differs
     std::map<int, int> program, pan;
@@ -739,7 +740,7 @@ class PianoWindowTest : public QObject {
       QCOMPARE(program[c], int(s.Instrument[std::size_t(c)]));
       QCOMPARE(pan[c], int(s.Pan[std::size_t(c)]));
     }
-    QCOMPARE(p->ComboPatch->currentIndex(), 40);
+    QCOMPARE(p->instrumentSelector->currentIndex(), 40);
   }
 
   void outOfRangeSettingsAreClamped() {
@@ -749,12 +750,12 @@ class PianoWindowTest : public QObject {
     s.Pan[0] = 500;
     s.Octave[0] = 30;  // halfway between positions 2 and 3
     WriteSettings(s);
-    Piano *p = Open();
+    PianoWindow *p = Open();
     QVERIFY(p);
-    QCOMPARE(p->ComboPatch->currentIndex(), 127);
-    QCOMPARE(p->HScroll[0]->value(), 0);
-    QCOMPARE(p->HScroll[2]->value(), 127);
-    QCOMPARE(p->HScroll[3]->value(), 3);
+    QCOMPARE(p->instrumentSelector->currentIndex(), 127);
+    QCOMPARE(p->volumeSlider->value(), 0);
+    QCOMPARE(p->panSlider->value(), 127);
+    QCOMPARE(p->octaveSlider->value(), 3);
     QCOMPARE(ChannelOctave[0], std::int16_t(36));
     for (const auto &m : Sent()) QVERIFY(m.data1 <= 127 && m.data2 <= 127);
     QCOMPARE(Sent().back(), ProgramChangeMessage(0, 127));
@@ -766,12 +767,12 @@ class PianoWindowTest : public QObject {
     for (unsigned seed = 1; seed <= 12; ++seed) {
       std::mt19937 rng(seed);
       auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-      Piano *p = Open();
+      PianoWindow *p = Open();
       QVERIFY(p);
       rec_.clear();
       bool shift = false, ctrl = false, alt = false, mouse = false;
       for (int step = 0; step < 600; ++step) {
-        p = PianoWindow();
+        p = LoadedPianoWindow();
         if (!p) {
           p = Open();
           QVERIFY(p);
@@ -824,7 +825,7 @@ class PianoWindowTest : public QObject {
           Close();
         }
       }
-      p = PianoWindow();
+      p = LoadedPianoWindow();
       if (!p) p = Open();
       QVERIFY(p);
       if (mouse) MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
@@ -861,7 +862,7 @@ class PianoWindowTest : public QObject {
                                               .arg(key.second)
                                               .arg(key.first)));
       QCOMPARE(PressedKeys(p), 0);
-      QVERIFY(!p->Shape1->isVisible());
+      QVERIFY(!p->playMarker->isVisible());
       QCOMPARE(HeldCount, std::int16_t(0));
       Close();
     }

@@ -1,9 +1,10 @@
-// The 3-D controls and the key-code translation they hand to the windows.
+// The 3-D controls and the key-code translation of the platform layer they hand to the windows.
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 
+#include "platform/key_events.h"
 #include "platform/keycodes.h"
 #include "threed/threed.h"
 

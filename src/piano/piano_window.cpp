@@ -1,4 +1,4 @@
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +17,7 @@
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
 #include "piano/x11_autorepeat.h"
+#include "platform/key_events.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/settings.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace piano;
 
-QPointer<Piano> gPiano;
+QPointer<PianoWindow> gPianoWindow;
 
 // Client area: the settings strip and the key bed reach 9312 x 1872 twips; the frame around
 // it is the platform's.
@@ -128,20 +129,20 @@ QPixmap EighthNotePicture() {
   return pm;
 }
 
-PianoKeyBed::PianoKeyBed(Piano *piano, QWidget *parent) : SSPanel(parent), piano_(piano) {}
+PianoKeyBed::PianoKeyBed(PianoWindow *window, QWidget *parent) : SSPanel(parent), window_(window) {}
 
 void PianoKeyBed::mousePressEvent(QMouseEvent *event) {
-  piano_->KeyBedPressed(event->position().toPoint(), event->button());
+  window_->KeyBedPressed(event->position().toPoint(), event->button());
 }
 void PianoKeyBed::mouseMoveEvent(QMouseEvent *event) {
-  piano_->KeyBedMoved(event->position().toPoint());
+  window_->KeyBedMoved(event->position().toPoint());
 }
 void PianoKeyBed::mouseReleaseEvent(QMouseEvent *event) {
-  piano_->KeyBedReleased(event->position().toPoint(), event->button());
+  window_->KeyBedReleased(event->position().toPoint(), event->button());
 }
 
-Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("Piano"));
+PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("Piano"));  // the design name of this window
   setWindowTitle(QStringLiteral("ZAN Midi Piano"));
   setAccessibleName(QStringLiteral("ZAN Midi Piano"));
   setFixedSize(TwipRect(0, 0, ClientWidth, ClientHeight).size());
@@ -158,38 +159,52 @@ Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
   sliderStyle_->setParent(this);
 
   // Settings strip.
-  auto frame = [this](int i, QWidget *container, QRect r, const QString &caption) {
+  auto frame = [](QGroupBox *PianoWindow::*member, PianoWindow *window, int index,
+                  QWidget *container, QRect r, const QString &caption) {
     auto *f = new QGroupBox(caption, container);
-    f->setObjectName(QStringLiteral("Frame1_%1").arg(i));
+    f->setObjectName(QStringLiteral("Frame1_%1").arg(index));
     f->setGeometry(r);
     f->setAccessibleName(caption);
-    Frame1[static_cast<std::size_t>(i)] = f;
+    window->*member = f;
   };
-  frame(5, this, TwipRect(0, 0, 9312, 852), QStringLiteral("Midi Piano Einstellungen"));
-  frame(0, Frame1[5], TwipRect(60, 240, 2712, 552), QStringLiteral("Instrument"));
-  frame(1, Frame1[5], TwipRect(2820, 240, 1992, 552), QStringLiteral("Lautstärke"));
-  frame(2, Frame1[5], TwipRect(4860, 240, 1812, 552), QStringLiteral("MIDI Kanal"));
-  frame(3, Frame1[5], TwipRect(6720, 240, 1152, 552), QStringLiteral("L - Pan - R"));
-  frame(4, Frame1[5], TwipRect(7920, 240, 1032, 552), QStringLiteral("Oktave"));
+  frame(&PianoWindow::settingsFrame, this, 5, this, TwipRect(0, 0, 9312, 852),
+        QStringLiteral("Midi Piano Einstellungen"));
+  frame(&PianoWindow::instrumentFrame, this, 0, settingsFrame, TwipRect(60, 240, 2712, 552),
+        QStringLiteral("Instrument"));
+  frame(&PianoWindow::volumeFrame, this, 1, settingsFrame, TwipRect(2820, 240, 1992, 552),
+        QStringLiteral("Lautstärke"));
+  frame(&PianoWindow::channelFrame, this, 2, settingsFrame, TwipRect(4860, 240, 1812, 552),
+        QStringLiteral("MIDI Kanal"));
+  frame(&PianoWindow::panFrame, this, 3, settingsFrame, TwipRect(6720, 240, 1152, 552),
+        QStringLiteral("L - Pan - R"));
+  frame(&PianoWindow::octaveFrame, this, 4, settingsFrame, TwipRect(7920, 240, 1032, 552),
+        QStringLiteral("Oktave"));
 
-  ComboPatch = new QComboBox(Frame1[0]);
-  ComboPatch->setObjectName(QStringLiteral("ComboPatch"));
-  ComboPatch->setGeometry(TwipRect(360, 216, 2292, 288));
-  ComboPatch->setEditable(false);
-  ComboPatch->setMaxVisibleItems(16);
-  ComboPatch->setAccessibleName(QStringLiteral("Instrument"));
+  instrumentSelector = new QComboBox(instrumentFrame);
+  instrumentSelector->setObjectName(QStringLiteral("instrumentSelector"));
+  instrumentSelector->setGeometry(TwipRect(360, 216, 2292, 288));
+  instrumentSelector->setEditable(false);
+  instrumentSelector->setMaxVisibleItems(16);
+  instrumentSelector->setAccessibleName(QStringLiteral("Instrument"));
 
   struct SliderInit {
-    int frame, width, maximum, value, pageStep;
+    QScrollBar *PianoWindow::*slider;
+    QGroupBox *frame;
+    int width, maximum, value, pageStep;
     const char *name;
+    void (PianoWindow::*changed)();
   };
-  const SliderInit sliders[4] = {{1, 1872, 127, 50, 10, "Lautstärke"},
-                                 {2, 1692, 15, 1, 2, "MIDI Kanal"},
-                                 {3, 1032, 127, 0, 10, "Pan"},
-                                 {4, 912, 4, 2, 10, "Oktave"}};
+  const SliderInit sliderInits[4] = {
+      {&PianoWindow::volumeSlider, volumeFrame, 1872, 127, 50, 10, "Lautstärke",
+       &PianoWindow::onVolumeChanged},
+      {&PianoWindow::channelSlider, channelFrame, 1692, 15, 1, 2, "MIDI Kanal",
+       &PianoWindow::onChannelChanged},
+      {&PianoWindow::panSlider, panFrame, 1032, 127, 0, 10, "Pan", &PianoWindow::onPanChanged},
+      {&PianoWindow::octaveSlider, octaveFrame, 912, 4, 2, 10, "Oktave",
+       &PianoWindow::onOctaveChanged}};
   for (int i = 0; i < 4; ++i) {
-    const SliderInit &s = sliders[i];
-    auto *bar = new QScrollBar(Qt::Horizontal, Frame1[static_cast<std::size_t>(s.frame)]);
+    const SliderInit &s = sliderInits[i];
+    auto *bar = new QScrollBar(Qt::Horizontal, s.frame);
     bar->setObjectName(QStringLiteral("HScroll_%1").arg(i));
     bar->setStyle(sliderStyle_);
     bar->setGeometry(TwipRect(60, 240, s.width, 240));
@@ -199,97 +214,103 @@ Piano::Piano(QWidget *parent) : QWidget(parent, Qt::Window) {
     bar->setValue(s.value);
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->setAccessibleName(QString::fromUtf8(s.name));
-    HScroll[static_cast<std::size_t>(i)] = bar;
+    this->*s.slider = bar;
   }
 
   // Key bed with the keys; black keys lie on top of the white ones.
-  Panel3D3 = new PianoKeyBed(this, this);
-  Panel3D3->setObjectName(QStringLiteral("Panel3D3"));
-  Panel3D3->setGeometry(TwipRect(0, 840, 9312, 1032));
-  Panel3D3->setBackground(FromBgr(0x00C0C0C0));
-  Panel3D3->setAccessibleName(QStringLiteral("Tastatur"));
+  keyBed = new PianoKeyBed(this, this);
+  keyBed->setObjectName(QStringLiteral("Panel3D3"));
+  keyBed->setGeometry(TwipRect(0, 840, 9312, 1032));
+  keyBed->setBackground(FromBgr(0x00C0C0C0));
+  keyBed->setAccessibleName(QStringLiteral("Tastatur"));
   for (int i = 0; i < KeyCount; ++i) {
-    auto *key = new SSPanel(Panel3D3);
+    auto *key = new SSPanel(keyBed);
     key->setObjectName(QStringLiteral("PianoKey_%1").arg(i));
     key->setGeometry(TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
     key->setBackground(FromBgr(KeyColour(i)));
     key->setBevel(BevelRaised);
     key->setBevelWidth(2);  // neighbouring white keys overlap by one pixel
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
-    PianoKey[static_cast<std::size_t>(i)] = key;
+    keys[static_cast<std::size_t>(i)] = key;
   }
   for (int i = 0; i < KeyCount; ++i)
-    if (IsBlackKey(i)) PianoKey[static_cast<std::size_t>(i)]->raise();
+    if (IsBlackKey(i)) keys[static_cast<std::size_t>(i)]->raise();
   UpdateKeyNames();
-  for (SSPanel *key : PianoKey) key->setAccessibleDescription(QStringLiteral("nicht gedrückt"));
+  for (SSPanel *key : keys) key->setAccessibleDescription(QStringLiteral("nicht gedrückt"));
 
-  Shape1 = new MarkerShape(Panel3D3);
-  Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setGeometry(TwipRect(180, MarkerTop, MarkerSize, MarkerSize));
-  Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Shape1->setAccessibleName(QStringLiteral("Markierung"));
-  Shape1->hide();
+  playMarker = new MarkerShape(keyBed);
+  playMarker->setObjectName(QStringLiteral("Shape1"));
+  playMarker->setGeometry(TwipRect(180, MarkerTop, MarkerSize, MarkerSize));
+  playMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
+  playMarker->setAccessibleName(QStringLiteral("Markierung"));
+  playMarker->hide();
 
   // The four buttons, on top of the frames.
   struct ButtonInit {
+    SSCommand *PianoWindow::*button;
     int left, top, width, height;
     const char *caption;
+    void (PianoWindow::*clicked)();
   };
-  const ButtonInit buttons[4] = {{9000, 360, 252, 192, "-"},
-                                 {9000, 135, 252, 237, "X"},
-                                 {9000, 540, 252, 252, "?"},
-                                 {120, 480, 252, 237, "..."}};
+  const ButtonInit buttons[4] = {
+      {&PianoWindow::minimizeButton, 9000, 360, 252, 192, "-", &PianoWindow::onMinimizeClicked},
+      {&PianoWindow::closeButton, 9000, 135, 252, 237, "X", &PianoWindow::onCloseClicked},
+      {&PianoWindow::helpButton, 9000, 540, 252, 252, "?", &PianoWindow::onHelpClicked},
+      {&PianoWindow::instrumentMenuButton, 120, 480, 252, 237, "...",
+       &PianoWindow::onInstrumentMenuClicked}};
   for (int i = 0; i < 4; ++i) {
     const ButtonInit &b = buttons[i];
     auto *button = new SSCommand(this, QString::fromUtf8(b.caption));
     button->setObjectName(QStringLiteral("Command1_%1").arg(i));
     button->setGeometry(TwipRect(b.left, b.top, b.width, b.height));
     button->raise();
-    Command1[static_cast<std::size_t>(i)] = button;
-    connect(button, &QAbstractButton::clicked, this, [this, i] { CommandClicked(i); });
+    this->*b.button = button;
+    connect(button, &QAbstractButton::clicked, this, b.clicked);
   }
 
   // Focus order: "?", "...", the selector, the four sliders, "X", "-".
-  QWidget *order[] = {Command1[2], Command1[3], ComboPatch,  HScroll[0], HScroll[1],
-                      HScroll[2],  HScroll[3],  Command1[1], Command1[0]};
+  QWidget *order[] = {helpButton,   instrumentMenuButton, instrumentSelector,
+                      volumeSlider, channelSlider,        panSlider,
+                      octaveSlider, closeButton,          minimizeButton};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // Keys reach the window while a button or slider has the focus; the selector keeps its own.
-  for (SSCommand *b : Command1) b->installEventFilter(this);
-  for (QScrollBar *s : HScroll) s->installEventFilter(this);
-  ComboPatch->installEventFilter(this);
+  for (SSCommand *b : {minimizeButton, closeButton, helpButton, instrumentMenuButton})
+    b->installEventFilter(this);
+  for (QScrollBar *s : sliders()) s->installEventFilter(this);
+  instrumentSelector->installEventFilter(this);
 
-  connect(ComboPatch, &QComboBox::currentIndexChanged, this, [this] { InstrumentSelected(); });
-  for (int i = 0; i < 4; ++i)
-    connect(HScroll[static_cast<std::size_t>(i)], &QScrollBar::valueChanged, this,
-            [this, i] { SliderChanged(i); });
+  connect(instrumentSelector, &QComboBox::currentIndexChanged, this,
+          [this] { onInstrumentSelected(); });
+  for (const SliderInit &s : sliderInits)
+    connect(this->*s.slider, &QScrollBar::valueChanged, this, s.changed);
 
-  Command1[2]->setFocus();
+  helpButton->setFocus();
   // Held keys then repeat as presses only, which PlayKey absorbs; elsewhere the auto-repeat
   // mark on release events is relied on.
   static const bool detectableAutoRepeat = RequestDetectableAutoRepeat();
   Q_UNUSED(detectableAutoRepeat);
 }
 
-Piano::~Piano() {
+PianoWindow::~PianoWindow() {
   if (dragging_) QApplication::restoreOverrideCursor();
-  if (gPiano == this) gPiano = nullptr;
+  if (gPianoWindow == this) gPianoWindow = nullptr;
 }
 
-void Piano::Load() {
+void PianoWindow::Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   move(0, 0);
   {
     // Filling an empty list selects its first entry; that selection is the next step.
-    const QSignalBlocker block(ComboPatch);
-    FillInstrumentList(ComboPatch);
+    const QSignalBlocker block(instrumentSelector);
+    FillInstrumentList(instrumentSelector);
   }
-  ComboPatch->setCurrentIndex(0);
-  InstrumentSelected();
+  instrumentSelector->setCurrentIndex(0);
+  onInstrumentSelected();
   OpenMidiOut();
-  HScroll[0]->setValue(100);
-  HScroll[2]->setValue(64);
-  HScroll[3]->setValue(2);
+  volumeSlider->setValue(100);
+  panSlider->setValue(64);
+  octaveSlider->setValue(2);
   SetDefaultChannelSettings();
   ReadWriteSettings(false);
   // Values the controls cannot show are limited to their ranges, and every channel is told
@@ -297,12 +318,12 @@ void Piano::Load() {
   // centre pan, and the channel switch below sends only what differs between channels.
   ClampChannelSettings();
   for (const ShortMessage &m : StoredChannelMessages()) Send(m);
-  HScroll[1]->setValue(0);
-  InstrumentSelected();
+  channelSlider->setValue(0);
+  onInstrumentSelected();
   QApplication::restoreOverrideCursor();
 }
 
-void Piano::Unload() {
+void PianoWindow::Unload() {
   if (unloading_) return;
   unloading_ = true;
   EndDrag();
@@ -311,46 +332,46 @@ void Piano::Unload() {
   midi::MidiOutClose(hMidiOut);
   ReadWriteSettings(true);
   PianoWindowShown = false;
-  if (QuintzirWindow) {
-    QuintzirWindow->showNormal();
-    QuintzirWindow->show();
+  if (MainWindowWidget) {
+    MainWindowWidget->showNormal();
+    MainWindowWidget->show();
   }
   hide();
-  if (gPiano == this) gPiano = nullptr;
+  if (gPianoWindow == this) gPianoWindow = nullptr;
   deleteLater();
 }
 
-void Piano::closeEvent(QCloseEvent *event) {
+void PianoWindow::closeEvent(QCloseEvent *event) {
   Unload();
   event->accept();
 }
 
-void Piano::PlayKey(int index) {
-  if (SelectorFocused) HScroll[0]->setFocus(Qt::OtherFocusReason);
+void PianoWindow::PlayKey(int index) {
+  if (SelectorFocused) volumeSlider->setFocus(Qt::OtherFocusReason);
   const int channel = CurrentChannel;
   const auto c = static_cast<std::size_t>(channel);
   const int note = index + ChannelOctave[c];
   if (CheckNoteStart(note) != NoteStart::Start) return;
   if (index >= 0 && index < KeyCount) {
-    Shape1->move(TwipRect(MarkerLeft(index), MarkerTop, MarkerSize, MarkerSize).topLeft());
-    Shape1->show();
+    playMarker->move(TwipRect(MarkerLeft(index), MarkerTop, MarkerSize, MarkerSize).topLeft());
+    playMarker->show();
     SetKeyPressed(index, true);
   }
   Send(NoteOnMessage(channel, note, ChannelVolume[c]));
   RecordHeldNote(note, channel, index);
 }
 
-void Piano::ReleaseAllNotes() {
+void PianoWindow::ReleaseAllNotes() {
   for (int k = 0; k < HeldCount; ++k) {
     const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
     Send(NoteOffMessage(held));
     if (held.keyIndex >= 0 && held.keyIndex < KeyCount) SetKeyPressed(held.keyIndex, false);
   }
-  Shape1->hide();
+  playMarker->hide();
   HeldCount = 0;
 }
 
-void Piano::PianoKeyDown(int keyCode, int shift) {
+void PianoWindow::PianoKeyDown(int keyCode, int shift) {
   const int keyIndex = MapIndexOf(keyCode);
   if (keyIndex < 0) {
     RunControlKey(keyCode);
@@ -359,12 +380,12 @@ void Piano::PianoKeyDown(int keyCode, int shift) {
   PlayKey(keyIndex + RangeOffset(shift));
 }
 
-void Piano::PianoKeyUp(int, int shift) {
+void PianoWindow::PianoKeyUp(int, int shift) {
   if (ShiftHeld(shift)) return;  // Shift sustains
   ReleaseAllNotes();
 }
 
-void Piano::RunControlKey(int keyCode) {
+void PianoWindow::RunControlKey(int keyCode) {
   const ControlAction a = ControlKeyOf(keyCode);
   switch (a.kind) {
     case ControlKind::None:
@@ -373,102 +394,96 @@ void Piano::RunControlKey(int keyCode) {
       Unload();
       break;
     case ControlKind::SliderStep: {
-      QScrollBar *s = HScroll[static_cast<std::size_t>(a.slider)];
+      QScrollBar *s = sliders()[static_cast<std::size_t>(a.slider)];
       if (a.step > 0 && s->value() < s->maximum()) s->setValue(s->value() + 1);
       if (a.step < 0 && s->value() > s->minimum()) s->setValue(s->value() - 1);
       break;
     }
     case ControlKind::NextInstrument:
       // Past the last entry there is nothing to select.
-      if (ComboPatch->currentIndex() + 1 < ComboPatch->count())
-        ComboPatch->setCurrentIndex(ComboPatch->currentIndex() + 1);
+      if (instrumentSelector->currentIndex() + 1 < instrumentSelector->count())
+        instrumentSelector->setCurrentIndex(instrumentSelector->currentIndex() + 1);
       break;
     case ControlKind::PreviousInstrument:
-      if (ComboPatch->currentIndex() > 0)
-        ComboPatch->setCurrentIndex(ComboPatch->currentIndex() - 1);
+      if (instrumentSelector->currentIndex() > 0)
+        instrumentSelector->setCurrentIndex(instrumentSelector->currentIndex() - 1);
       break;
     case ControlKind::Help:
       ShowInfoMessage(2);
       break;
     case ControlKind::Preset:
-      if (a.entry < ComboPatch->count()) ComboPatch->setCurrentIndex(a.entry);
+      if (a.entry < instrumentSelector->count()) instrumentSelector->setCurrentIndex(a.entry);
       break;
   }
 }
 
-void Piano::InstrumentSelected() {
-  const int entry = ComboPatch->currentIndex();
+void PianoWindow::onInstrumentSelected() {
+  const int entry = instrumentSelector->currentIndex();
   if (entry < 0) return;
-  SetFrameCaption(0, InstrumentCaption(entry));
+  SetFrameCaption(instrumentFrame, InstrumentCaption(entry));
   ChannelInstrument[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(entry);
   Send(ProgramChangeMessage(CurrentChannel, entry));
 }
 
-void Piano::SliderChanged(int index) {
-  const int value = HScroll[static_cast<std::size_t>(index)]->value();
-  switch (index) {
-    case 0:
-      ChannelVolume[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
-      SetFrameCaption(1, VolumeCaption(value));
-      break;
-    case 1: {
-      CurrentChannel = static_cast<std::int16_t>(value);
-      SetFrameCaption(2, ChannelCaption(CurrentChannel));
-      // Each assignment runs that control's own procedure when the value differs.
-      const ControlValues v = ClampForControls(CurrentChannel);
-      ComboPatch->setCurrentIndex(v.Instrument);
-      HScroll[0]->setValue(v.Volume);
-      HScroll[2]->setValue(v.Pan);
-      HScroll[3]->setValue(v.OctavePosition);
-      break;
-    }
-    case 2:
-      ChannelPan[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
-      Send(PanMessage(CurrentChannel, value));
-      break;
-    case 3:
-      SetFrameCaption(4, OctaveCaption(value));
-      ChannelOctave[static_cast<std::size_t>(CurrentChannel)] =
-          static_cast<std::int16_t>(value * 12);
-      UpdateKeyNames();
-      break;
-    default:
-      break;
-  }
+void PianoWindow::onVolumeChanged() {
+  const int value = volumeSlider->value();
+  ChannelVolume[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
+  SetFrameCaption(volumeFrame, VolumeCaption(value));
 }
 
-void Piano::SetFrameCaption(int index, const QString &caption) {
-  QGroupBox *f = Frame1[static_cast<std::size_t>(index)];
-  f->setTitle(caption);
-  f->setAccessibleName(caption);
+void PianoWindow::onChannelChanged() {
+  CurrentChannel = static_cast<std::int16_t>(channelSlider->value());
+  SetFrameCaption(channelFrame, ChannelCaption(CurrentChannel));
+  // Each assignment runs that control's own procedure when the value differs.
+  const ControlValues v = ClampForControls(CurrentChannel);
+  instrumentSelector->setCurrentIndex(v.Instrument);
+  volumeSlider->setValue(v.Volume);
+  panSlider->setValue(v.Pan);
+  octaveSlider->setValue(v.OctavePosition);
 }
 
-void Piano::SetKeyPressed(int index, bool pressed) {
-  SSPanel *key = PianoKey[static_cast<std::size_t>(index)];
+void PianoWindow::onPanChanged() {
+  const int value = panSlider->value();
+  ChannelPan[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
+  Send(PanMessage(CurrentChannel, value));
+}
+
+void PianoWindow::onOctaveChanged() {
+  const int value = octaveSlider->value();
+  SetFrameCaption(octaveFrame, OctaveCaption(value));
+  ChannelOctave[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value * 12);
+  UpdateKeyNames();
+}
+
+void PianoWindow::SetFrameCaption(QGroupBox *frame, const QString &caption) {
+  frame->setTitle(caption);
+  frame->setAccessibleName(caption);
+}
+
+void PianoWindow::SetKeyPressed(int index, bool pressed) {
+  SSPanel *key = keys[static_cast<std::size_t>(index)];
   key->setBevel(pressed ? BevelNone : BevelRaised);
   key->setAccessibleDescription(pressed ? QStringLiteral("gedrückt")
                                         : QStringLiteral("nicht gedrückt"));
 }
 
-void Piano::UpdateKeyNames() {
+void PianoWindow::UpdateKeyNames() {
   // A key is announced by the note it sounds with the octave shown.
-  const int offset = 12 * HScroll[3]->value();
+  const int offset = 12 * octaveSlider->value();
   for (int i = 0; i < KeyCount; ++i)
-    PianoKey[static_cast<std::size_t>(i)]->setAccessibleName(NoteName(i + offset));
+    keys[static_cast<std::size_t>(i)]->setAccessibleName(NoteName(i + offset));
 }
 
-int Piano::KeyAtPoint(const QPoint &bedPos) const {
+int PianoWindow::KeyAtPoint(const QPoint &bedPos) const {
   for (int i = 0; i < KeyCount; ++i)
-    if (IsBlackKey(i) && PianoKey[static_cast<std::size_t>(i)]->geometry().contains(bedPos))
-      return i;
+    if (IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos)) return i;
   // Where white keys overlap, the higher one lies on top.
   for (int i = KeyCount - 1; i >= 0; --i)
-    if (!IsBlackKey(i) && PianoKey[static_cast<std::size_t>(i)]->geometry().contains(bedPos))
-      return i;
+    if (!IsBlackKey(i) && keys[static_cast<std::size_t>(i)]->geometry().contains(bedPos)) return i;
   return -1;
 }
 
-void Piano::KeyBedPressed(const QPoint &bedPos, Qt::MouseButton button) {
+void PianoWindow::KeyBedPressed(const QPoint &bedPos, Qt::MouseButton button) {
   if (button != Qt::LeftButton || dragging_) return;
   const int key = KeyAtPoint(bedPos);
   if (key < 0) return;
@@ -478,58 +493,48 @@ void Piano::KeyBedPressed(const QPoint &bedPos, Qt::MouseButton button) {
   PlayKey(key);
 }
 
-void Piano::KeyBedMoved(const QPoint &bedPos) {
+void PianoWindow::KeyBedMoved(const QPoint &bedPos) {
   if (!dragging_) return;
   const int key = KeyAtPoint(bedPos);
   if (key >= 0) PlayKey(key);
 }
 
-void Piano::KeyBedReleased(const QPoint &bedPos, Qt::MouseButton button) {
+void PianoWindow::KeyBedReleased(const QPoint &bedPos, Qt::MouseButton button) {
   if (!dragging_ || button != Qt::LeftButton) return;
   EndDrag();
   if (KeyAtPoint(bedPos) >= 0) ReleaseAllNotes();
 }
 
-void Piano::EndDrag() {
+void PianoWindow::EndDrag() {
   if (!dragging_) return;
   dragging_ = false;
   QApplication::restoreOverrideCursor();
 }
 
-void Piano::CommandClicked(int index) {
-  switch (index) {
-    case 0:
-      showMinimized();
-      break;
-    case 1:
-      Unload();
-      break;
-    case 2: {
-      QPointer<SSCommand> help = Command1[2];
-      help->setText(QStringLiteral("!"));
-      help->setAccessibleName(QStringLiteral("!"));
-      PopupHelpMenu();
-      if (help) {  // the help menu may have closed this window meanwhile
-        help->setText(QStringLiteral("?"));
-        help->setAccessibleName(QStringLiteral("?"));
-      }
-      break;
-    }
-    case 3:
-      PopupInstrumentMenu();
-      break;
-    default:
-      break;
+void PianoWindow::onMinimizeClicked() { showMinimized(); }
+
+void PianoWindow::onCloseClicked() { Unload(); }
+
+void PianoWindow::onHelpClicked() {
+  QPointer<SSCommand> help = helpButton;
+  help->setText(QStringLiteral("!"));
+  help->setAccessibleName(QStringLiteral("!"));
+  PopupHelpMenu();
+  if (help) {  // the help menu may have closed this window meanwhile
+    help->setText(QStringLiteral("?"));
+    help->setAccessibleName(QStringLiteral("?"));
   }
 }
 
-bool Piano::eventFilter(QObject *watched, QEvent *event) {
+void PianoWindow::onInstrumentMenuClicked() { PopupInstrumentMenu(); }
+
+bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
     case QEvent::FocusIn:
-      SelectorFocused = (watched == ComboPatch);
+      SelectorFocused = (watched == instrumentSelector);
       break;
     case QEvent::KeyPress: {
-      if (watched == ComboPatch) break;
+      if (watched == instrumentSelector) break;
       auto *ke = static_cast<QKeyEvent *>(event);
       const int code = KeyCodeOf(ke);
       const bool ours = MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
@@ -540,7 +545,7 @@ bool Piano::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     case QEvent::KeyRelease: {
-      if (watched == ComboPatch) break;
+      if (watched == instrumentSelector) break;
       auto *ke = static_cast<QKeyEvent *>(event);
       // Held keys repeat as release-and-press pairs: such a release is not a release.
       if (ke->isAutoRepeat()) return true;
@@ -554,30 +559,30 @@ bool Piano::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-Piano *PianoWindow() { return gPiano.data(); }
+PianoWindow *LoadedPianoWindow() { return gPianoWindow.data(); }
 
 // Entry points for the other windows.
 void ShowPianoWindow() {
-  if (!gPiano) {
-    gPiano = new Piano();
-    gPiano->Load();
+  if (!gPianoWindow) {
+    gPianoWindow = new PianoWindow();
+    gPianoWindow->Load();
   }
-  if (!gPiano) return;
-  gPiano->showNormal();
-  gPiano->raise();
-  gPiano->activateWindow();
+  if (!gPianoWindow) return;
+  gPianoWindow->showNormal();
+  gPianoWindow->raise();
+  gPianoWindow->activateWindow();
 }
 
 void UnloadPianoWindow() {
-  if (gPiano) gPiano->Unload();
+  if (gPianoWindow) gPianoWindow->Unload();
 }
 
-bool PianoWindowLoaded() { return !gPiano.isNull(); }
+bool PianoWindowLoaded() { return !gPianoWindow.isNull(); }
 
 void PianoSelectInstrument(int program) {
-  if (!gPiano) return;
-  if (program >= 0 && program < gPiano->ComboPatch->count())
-    gPiano->ComboPatch->setCurrentIndex(program);
+  if (!gPianoWindow) return;
+  if (program >= 0 && program < gPianoWindow->instrumentSelector->count())
+    gPianoWindow->instrumentSelector->setCurrentIndex(program);
 }
 
 }  // namespace zan
