@@ -70,14 +70,6 @@ void ClickImage::mouseReleaseEvent(QMouseEvent *event) {
     emit clicked();
 }
 
-void EndProgram(int code) {
-  if (EndProgramOverride) {
-    EndProgramOverride(code);
-    return;
-  }
-  std::_Exit(code);
-}
-
 Quintzir::Quintzir(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
@@ -215,6 +207,7 @@ bool Quintzir::Load() {
   }
   // 2. First start: the terms of use, while there is no settings file.
   if (!SettingsFileExists()) ShowTermsDialog();
+  if (ProgramEnded()) return false;  // declined
   // 3. Names for C; the display already shows C major.
   SetNoteNames(0);
   // 4. Centre on the screen.

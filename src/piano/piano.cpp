@@ -309,7 +309,7 @@ void Piano::Unload() {
   // Nothing may keep sounding once the output is closed.
   ReleaseAllNotes();
   midi::MidiOutClose(hMidiOut);
-  ReadWriteSettings(true);
+  SaveSettingsOrSay();
   PianoWindowShown = false;
   if (QuintzirWindow) {
     QuintzirWindow->showNormal();
