@@ -482,6 +482,14 @@ def end_signals(s: Session):
     does: the piano's settings are saved, the exit status is 0 and the instance lock's file
     is gone; so after Escape too. Leftovers of an interrupted save go at the next start."""
     lock = os.path.join(s.rig.runtime, "zan-quintenzirkel.lock")
+    # During the terms dialog of a first start: the program ends and writes nothing.
+    s.start()
+    s.window(TERMS)
+    s.program.proc.send_signal(signal.SIGTERM)
+    equal(s.wait_exit(10), 0, "exit status after SIGTERM in the terms dialog")
+    equal(s.program.files(), [], "files written after SIGTERM in the terms dialog")
+    check(not os.path.exists(lock), "the lock file stayed behind after SIGTERM")
+
     open_piano(s)
     workdir = s.program.dir
     path = os.path.join(workdir, SETTINGS)
