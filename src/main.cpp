@@ -3,6 +3,8 @@
 
 #include "main_window/main_window.h"
 #include "shared/paths.h"
+#include "shared/program_end.h"
+#include "shared/settings.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
@@ -16,6 +18,12 @@ int main(int argc, char *argv[]) {
   zan::ProgramDir = QCoreApplication::applicationDirPath();
 
   zan::MainWindow window;
-  if (!window.Load()) return 0;
-  return app.exec();
+  // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.
+  zan::InstallEndRequests();
+  // False: a second instance, or the terms of use declined.
+  if (!window.Load() || zan::ProgramEnded()) return zan::ProgramExitCode();
+  // The instance lock is held: no other save can be running.
+  zan::RemoveInterruptedSaves();
+  const int code = app.exec();
+  return zan::ProgramEnded() ? zan::ProgramExitCode() : code;
 }

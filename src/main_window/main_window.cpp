@@ -14,6 +14,7 @@
 #include "platform/keycodes.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
+#include "shared/program_end.h"
 #include "shared/settings.h"
 #include "shared/shared.h"
 #include "shared/twips.h"
@@ -75,14 +76,6 @@ void ClickImage::mouseReleaseEvent(QMouseEvent *event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
     emit clicked();
-}
-
-void EndProgram(int code) {
-  if (EndProgramOverride) {
-    EndProgramOverride(code);
-    return;
-  }
-  std::_Exit(code);
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -246,6 +239,7 @@ bool MainWindow::Load() {
   }
   // 2. First start: the terms of use, while there is no settings file.
   if (!SettingsFileExists()) ShowTermsDialog();
+  if (ProgramEnded()) return false;  // declined
   // 3. Names for C; the display already shows C major.
   SetNoteNames(0);
   // 4. Centre on the screen.

@@ -330,7 +330,7 @@ void PianoWindow::Unload() {
   // Nothing may keep sounding once the output is closed.
   ReleaseAllNotes();
   midi::MidiOutClose(hMidiOut);
-  ReadWriteSettings(true);
+  SaveSettingsOrSay();
   PianoWindowShown = false;
   if (MainWindowWidget) {
     MainWindowWidget->showNormal();

@@ -1,5 +1,7 @@
 #pragma once
 // How the windows reach each other. Each window's file implements its own entries.
+#include "shared/program_end.h"
+
 class QWidget;
 
 namespace zan {
@@ -25,12 +27,9 @@ void PopupInstrumentMenu();
 void ShowAboutWindow();
 
 // Terms-of-use dialog (src/terms): shown modally; returns when accepted with "O.K.".
-// "Abbrechen" ends the process and never returns.
+// "Abbrechen" ends the program (EndProgram) and returns; the caller then stops.
 void ShowTermsDialog();
 
-// Ends the process at once: no close handler of any window runs, nothing is saved or
-// flushed. Tests of the main window may replace it.
-void EndProgram(int code);
-inline void (*EndProgramOverride)(int code) = nullptr;
+// EndProgram, the end of the program: program_end.h.
 
 }  // namespace zan

@@ -477,6 +477,58 @@ def settings_roundtrip(s: Session):
 
 
 @scenario
+def end_signals(s: Session):
+    """SIGTERM and SIGHUP with the piano open end the program as a close through the window
+    does: the piano's settings are saved, the exit status is 0 and the instance lock's file
+    is gone; so after Escape too. Leftovers of an interrupted save go at the next start."""
+    lock = os.path.join(s.rig.runtime, "zan-quintenzirkel.lock")
+    # During the terms dialog of a first start: the program ends and writes nothing.
+    s.start()
+    s.window(TERMS)
+    s.program.proc.send_signal(signal.SIGTERM)
+    equal(s.wait_exit(10), 0, "exit status after SIGTERM in the terms dialog")
+    equal(s.program.files(), [], "files written after SIGTERM in the terms dialog")
+    check(not os.path.exists(lock), "the lock file stayed behind after SIGTERM")
+
+    open_piano(s)
+    workdir = s.program.dir
+    path = os.path.join(workdir, SETTINGS)
+    check(os.path.exists(lock), "no instance lock file while the program runs")
+    s.rig.key(K["KP9"])
+    s.wait_caption("Oktave", "Oktave  3")
+    s.program.proc.send_signal(signal.SIGTERM)
+    equal(s.wait_exit(10), 0, "exit status after SIGTERM")
+    equal(settings_lines(path)[1:5], [" 100 ", " 0 ", " 64 ", " 36 "],
+          "channel 1 saved on SIGTERM")
+    check(not os.path.exists(lock), "the lock file stayed behind after SIGTERM")
+
+    # A save that was interrupted left its temporary file; the next start removes it.
+    leftover = os.path.join(workdir, SETTINGS + ".Ab12Cd")
+    with open(leftover, "wb") as f:
+        f.write(b"[ZAN Piano Einst")
+    s.start_to_main(workdir=workdir, terms=False)
+    poll("the leftover temporary file removed", lambda: not os.path.exists(leftover), 5)
+    s.open_piano_by_key("P")
+    s.piano_focus()
+    s.wait_caption("Oktave", "Oktave  3")
+    s.rig.key(K["KP8"])
+    s.wait_caption("Lautstärke", "Lautstärke  101")
+    s.program.proc.send_signal(signal.SIGHUP)
+    equal(s.wait_exit(10), 0, "exit status after SIGHUP")
+    equal(settings_lines(path)[1:5], [" 101 ", " 0 ", " 64 ", " 36 "],
+          "channel 1 saved on SIGHUP")
+    check(not os.path.exists(lock), "the lock file stayed behind after SIGHUP")
+    equal(s.program.files(), [SETTINGS], "files in the program directory")
+
+    # The ordinary close releases the lock as well.
+    s.start_to_main(workdir=workdir, terms=False)
+    check(os.path.exists(lock), "no instance lock file while the program runs")
+    s.rig.key(K["Escape"])
+    equal(s.wait_exit(10), 0, "exit status after Escape")
+    check(not os.path.exists(lock), "the lock file stayed behind after Escape")
+
+
+@scenario
 def missing_soundfont(s: Session):
     """With the soundfont missing, opening the piano shows the initialisation message;
     afterwards the piano works silently and the program stays usable."""

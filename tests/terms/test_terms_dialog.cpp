@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -43,10 +44,7 @@ int RunAbbrechenChild(int argc, char **argv) {
   const bool tick = argc > 3 && std::strcmp(argv[3], "tick") == 0;
   QApplication app(argc, argv);
   ProgramDir = QString::fromLocal8Bit(childDir);
-  std::atexit([] { WriteMarker("atexit"); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { WriteMarker("aboutToQuit"); });
-  // Output still in the stdio buffer must not be flushed on the way out.
-  std::fputs("buffered-output", stdout);
   QTimer::singleShot(0, [tick] {
     TermsDialog *dialog = OpenDialog();
     if (!dialog) {
@@ -57,6 +55,14 @@ int RunAbbrechenChild(int argc, char **argv) {
     QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
   });
   ShowTermsDialog();
+  // As the start-up does: a declined dialog ends the program, and no further step runs.
+  if (ProgramEnded()) {
+    // No loop runs any more: one started now returns at once.
+    QTimer::singleShot(0, [] { WriteMarker("event-loop-ran"); });
+    QEventLoop loop;
+    loop.exec();
+    return ProgramExitCode();
+  }
   WriteMarker("after-dialog");
   return 3;
 }
@@ -205,8 +211,8 @@ void TestTermsDialog::abbrechenEndsTheProcess_data() {
   QTest::newRow("box ticked") << true;
 }
 
-// "Abbrechen" in a real process: it ends at once, nothing after the dialog runs, no exit
-// handler runs, no file is written and buffered output is not flushed.
+// "Abbrechen" in a real process: the program ends with status 0 through an ordinary return,
+// nothing after the dialog runs and no file is written.
 void TestTermsDialog::abbrechenEndsTheProcess() {
   QFETCH(bool, tick);
   QTemporaryDir dir;
@@ -219,7 +225,6 @@ void TestTermsDialog::abbrechenEndsTheProcess() {
   QVERIFY(child.waitForFinished(30000));
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QCOMPARE(child.exitCode(), 0);
-  QVERIFY(!child.readAllStandardOutput().contains("buffered-output"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            QStringList());
 }
