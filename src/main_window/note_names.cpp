@@ -74,11 +74,11 @@ const std::array<int, 15> CellOffsets = {1, 5, 8, 11, 10, 1, 5, 8, 1, 3, 5, 6, 8
 KeyDisplay ComputeKeyDisplay(const NoteNaming &naming, int key) {
   KeyDisplay d;
   auto cell = [&](int i) {
-    return naming.NoteName[static_cast<std::size_t>(CellPitchClass(key, i) + 1)];
+    return naming.NoteName[static_cast<std::size_t>(CellPitchClass(key, i)) + 1];
   };
   for (int i = 0; i < 8; ++i) d.Chord[static_cast<std::size_t>(i)] = cell(i);
   for (int i = 0; i < 7; ++i) d.Scale[static_cast<std::size_t>(i)] = cell(8 + i);
-  d.ScaleCaption = naming.NoteName[static_cast<std::size_t>(key + 1)] + QStringLiteral(" - Dur :");
+  d.ScaleCaption = naming.NoteName[static_cast<std::size_t>(key) + 1] + QStringLiteral(" - Dur :");
   return d;
 }
 
