@@ -117,7 +117,7 @@ Ueber::Ueber(QWidget *parent)
   Command3D1 = new SSCommand(Panel[0]);
   Command3D1->setObjectName(QStringLiteral("Command3D1"));
   Command3D1->setGeometry(TwipRect(ButtonLeft, ButtonTop, 1455, 1095));
-  Command3D1->setPicture(QPixmap(QStringLiteral(":/about/evening_sky.png")));
+  Command3D1->setPicture(LoadPicture(QStringLiteral(":/about/evening_sky.png")));
   Command3D1->setAccessibleName(QStringLiteral("http://www.") + QString::fromUtf8(MakerDomain));
   Command3D1->setFocus();
   connect(Command3D1, &SSCommand::clicked, this, &Ueber::Command3D1_Click);

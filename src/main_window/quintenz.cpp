@@ -59,7 +59,7 @@ SSPanel *Panel(QWidget *parent, const Rect &r, const QString &caption = {}) {
 }
 
 QPixmap Picture(const char *name) {
-  return QPixmap(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
+  return LoadPicture(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
 }
 
 }  // namespace
