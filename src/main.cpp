@@ -3,10 +3,12 @@
 
 #include "main_window/quintenz.h"
 #include "shared/paths.h"
+#include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zan-quintenzirkel"));
+  zan::UseDesignPalette();
 #ifdef ZAN_DESKTOP_FILE_NAME
   QGuiApplication::setDesktopFileName(QStringLiteral(ZAN_DESKTOP_FILE_NAME));
 #endif
