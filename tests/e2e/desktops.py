@@ -13,11 +13,21 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 import scenarios  # noqa: E402
 from scenarios import check, scenario  # noqa: E402
-from session import ABOUT, K, MAIN, PIANO, TERMS, Session  # noqa: E402
+from session import ABOUT, K, MAIN, SETTINGS, TERMS, Session  # noqa: E402
+from zanrig import poll  # noqa: E402
 
 # Only the scenarios of this file.
 for name in list(scenarios.SCENARIOS):
     del scenarios.SCENARIOS[name]
+
+def seed_settings(path):
+    """A settings file, so that the terms are not asked for: channel 1 plays the piano."""
+    lines = ["[ZAN Piano Einstellungen]"]
+    for channel in range(16):
+        lines += [" 100 ", " 0 ", " 64 ", " 24 "]  # volume, instrument, pan, octave
+    with open(path, "w", newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
 
 QT6CT_DARK = """[Appearance]
 color_scheme_path=/usr/share/qt6ct/colors/darker.conf
@@ -149,6 +159,63 @@ def dark_palette(s: Session):
              if w.role in ("alert", "dialog") and w.showing and w.name != ABOUT]
     check(boxes, f"no message box after the help entry {item.name!r}")
     check_window_text(s, rig, boxes[0], "message box", "message.png")
+
+
+def start_weston(rig):
+    """Weston with its X11 backend in the rig's X server: its window takes XTest keys and
+    hands them to the focused Wayland surface. Returns the Wayland socket name."""
+    socket = "zan-wayland"
+    rig._spawn("weston", ["weston", "--backend=x11-backend.so", "--use-pixman",
+                          f"--socket={socket}", "--idle-time=0", "--width=1200",
+                          "--height=900", "--no-config"])
+    poll("the Wayland socket", lambda: os.path.exists(os.path.join(rig.runtime, socket)), 15)
+    rig.weston_window = int(poll(
+        "the compositor's X window",
+        lambda: rig.xdotool("search", "--class", "^Weston Compositor$").split(),
+        15)[0])
+    return socket
+
+
+# Not registered yet: the windows show and take the first key, but after the About window
+# closes, the key meant for the main window does not open the piano.
+def wayland(s: Session):
+    """The program on a Wayland compositor of its own, through Qt's Wayland platform:
+    both windows show, a key on the main window opens the piano and a key there sounds
+    its note (keys by their physical position, as on X11)."""
+    rig = s.rig
+    socket = start_weston(rig)
+    workdir = os.path.join(rig.root, "wayland-prog")
+    os.makedirs(workdir)
+    seed_settings(os.path.join(workdir, SETTINGS))
+    s.recorder()
+    s.start(workdir=workdir, env={"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket,
+                                  "DISPLAY": ""})
+    s.window(ABOUT)
+    check(s.showing(MAIN), "the main window does not show under the About window")
+    rig.focus(rig.weston_window)
+    rig.key(K["Return"])
+    a11y.no_window(s.app, ABOUT)
+    # The compositor gives the keyboard back to no window of its own accord: a click on
+    # the main window's grey face (found on the screen: Wayland tells no client where its
+    # windows are) activates it.
+    def grey_face():
+        shot = Shot(rig, rig.log_path("wayland-main.png"))
+        return [(x, y) for y in range(0, shot.height, 4) for x in range(0, shot.width, 4)
+                if max(abs(c - 192) for c in shot.pixel(x, y)) <= 3]
+
+    grey = poll("the main window on the compositor's screen", grey_face, 10, 0.3)
+    xs, ys = sorted(p[0] for p in grey), sorted(p[1] for p in grey)
+    rig.click(xs[len(xs) // 2], min(ys) + 4)
+    rig.key(K["P"])
+    s.piano()
+    check(s.showing(MAIN), "the main window went away when the piano opened")
+    since = s.mark()
+    rig.key_down(K["T"])
+    try:
+        s.expect_notes([72], since, "T on the piano under Wayland")
+    finally:
+        rig.key_up(K["T"])
+    rig.screenshot(rig.log_path("wayland.png"))
 
 
 if __name__ == "__main__":
