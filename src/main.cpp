@@ -5,10 +5,12 @@
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
+#include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zan-quintenzirkel"));
+  zan::UseDesignPalette();
 #ifdef ZAN_DESKTOP_FILE_NAME
   QGuiApplication::setDesktopFileName(QStringLiteral(ZAN_DESKTOP_FILE_NAME));
 #endif

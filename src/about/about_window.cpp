@@ -118,7 +118,7 @@ AboutWindow::AboutWindow(QWidget *parent)
   webSiteButton = new SSCommand(container);
   webSiteButton->setObjectName(QStringLiteral("Command3D1"));
   webSiteButton->setGeometry(TwipRect(ButtonLeft, ButtonTop, 1455, 1095));
-  webSiteButton->setPicture(QPixmap(QStringLiteral(":/about/evening_sky.png")));
+  webSiteButton->setPicture(LoadPicture(QStringLiteral(":/about/evening_sky.png")));
   webSiteButton->setAccessibleName(QStringLiteral("http://www.") + QString::fromUtf8(MakerDomain));
   webSiteButton->setFocus();
   connect(webSiteButton, &SSCommand::clicked, this, &AboutWindow::onWebSiteClicked);

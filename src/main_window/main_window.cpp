@@ -67,7 +67,7 @@ QString ArrayName(const char *name, int index) {
 }
 
 QPixmap Picture(const char *name) {
-  return QPixmap(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
+  return LoadPicture(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
 }
 
 }  // namespace

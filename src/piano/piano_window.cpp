@@ -105,8 +105,7 @@ class MarkerShape : public QWidget {
 }  // namespace
 
 QPixmap EighthNotePicture() {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
+  QPixmap pm = PictureCanvas(QSize(32, 32));
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
@@ -488,7 +487,7 @@ void PianoWindow::KeyBedPressed(const QPoint &bedPos, Qt::MouseButton button) {
   const int key = KeyAtPoint(bedPos);
   if (key < 0) return;
   dragging_ = true;
-  static const QCursor dragCursor(EighthNotePicture(), 12, 25);
+  static const QCursor dragCursor = PictureCursor(EighthNotePicture(), QPoint(12, 25));
   QApplication::setOverrideCursor(dragCursor);
   PlayKey(key);
 }

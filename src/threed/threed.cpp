@@ -142,11 +142,18 @@ void SSCommand::paintEvent(QPaintEvent *) {
   qDrawWinButton(&p, rect(), pal, down, nullptr);
   const QRect inner = rect().adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
   if (!picture_.isNull()) {
+    // Sizes in logical pixels: a picture drawn for a higher device pixel ratio keeps it.
     QPixmap pm = picture_;
-    const QSize fit = pm.size().boundedTo(inner.size());
-    if (fit != pm.size()) pm = pm.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QPoint at(inner.x() + (inner.width() - pm.width()) / 2,
-                    inner.y() + (inner.height() - pm.height()) / 2);
+    QSize size = pm.deviceIndependentSize().toSize();
+    const QSize fit = size.scaled(size.boundedTo(inner.size()), Qt::KeepAspectRatio);
+    if (fit != size) {
+      const qreal dpr = pm.devicePixelRatio();
+      pm = pm.scaled(fit * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      pm.setDevicePixelRatio(dpr);
+      size = pm.deviceIndependentSize().toSize();
+    }
+    const QPoint at(inner.x() + (inner.width() - size.width()) / 2,
+                    inner.y() + (inner.height() - size.height()) / 2);
     p.drawPixmap(at, pm);
   } else {
     p.setFont(font());

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "threed/picture.h"
+
 class QKeyEvent;
 
 namespace zan {
