@@ -253,13 +253,11 @@ void QuietJack() {
   });
 }
 
-// Whether a JACK port belongs to a client of this process (our MIDI output, for one).
+// Whether a JACK port belongs to a client of ours (our MIDI output, or another instance of
+// the program): JACK names a second client of the same name "ZAN Midi Piano-01". libjack's
+// client pid lookup answers 0 for other clients, so the name decides.
 bool IsOwnJackPort(const char *portName) {
-  const std::string name = portName;
-  const std::string client = name.substr(0, name.find(':'));
-  const int pid = jack_get_client_pid(client.c_str());
-  if (pid > 0) return pid == getpid();
-  return client.rfind(kClientName, 0) == 0;
+  return std::string(portName).rfind(kClientName, 0) == 0;
 }
 
 std::vector<InputBackend::Source> JackSources(jack_client_t *client) {
