@@ -116,8 +116,7 @@ class AlsaBackend final : public InputBackend {
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return list;
     ForEachPort(seq, [&](snd_seq_client_info_t *client, snd_seq_port_info_t *port) {
       const unsigned caps = snd_seq_port_info_get_capability(port);
-      const int pid = snd_seq_client_info_get_pid(client);
-      if (pid == getpid()) return;
+      if (IsOwnClient(client)) return;
       if ((caps & (SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ)) !=
               (SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ) ||
           (caps & SND_SEQ_PORT_CAP_NO_EXPORT))
@@ -152,7 +151,7 @@ class AlsaBackend final : public InputBackend {
     ForEachPort(seq_, [&](snd_seq_client_info_t *client, snd_seq_port_info_t *port) {
       const std::string name = std::string(snd_seq_client_info_get_name(client)) + ":" +
                                snd_seq_port_info_get_name(port);
-      if (found || name != source || snd_seq_client_info_get_pid(client) == getpid()) return;
+      if (found || name != source || IsOwnClient(client)) return;
       from = *snd_seq_port_info_get_addr(port);
       found = true;
     });
@@ -182,6 +181,12 @@ class AlsaBackend final : public InputBackend {
 
  private:
   explicit AlsaBackend(MidiInput *input) : input_(input) {}
+
+  // A client of this process (our output is a readable port too) or of another instance.
+  static bool IsOwnClient(snd_seq_client_info_t *client) {
+    return snd_seq_client_info_get_pid(client) == getpid() ||
+           std::string(snd_seq_client_info_get_name(client)).rfind(kClientName, 0) == 0;
+  }
 
   template <typename Visit>
   static void ForEachPort(snd_seq_t *seq, Visit &&visit) {
@@ -222,7 +227,8 @@ class AlsaBackend final : public InputBackend {
     // Our port: the writable port named "in" of a client of this process.
     bool found = false;
     ForEachPort(seq_, [&](snd_seq_client_info_t *client, snd_seq_port_info_t *port) {
-      if (found || snd_seq_client_info_get_pid(client) != getpid() ||
+      const int pid = snd_seq_client_info_get_pid(client);
+      if (found || (pid > 0 && pid != getpid()) ||
           std::string(snd_seq_client_info_get_name(client)) != kClientName ||
           std::string(snd_seq_port_info_get_name(port)) != kPortName ||
           !(snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_WRITE))

@@ -3,6 +3,7 @@
 // (port closed, client ended, server stopped) are reported.
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <rtmidi/RtMidi.h>
 #include <signal.h>
 
 #include <QProcess>
@@ -10,7 +11,6 @@
 #include <QtTest>
 #include <deque>
 #include <mutex>
-#include <rtmidi/RtMidi.h>
 
 #include "platform/midi_input.h"
 #include "platform/midi_rtmidi.h"
@@ -208,9 +208,9 @@ class TestMidiInputJack : public QObject {
                 {0xB0, 64, 0},
                 {0xE0, 0x00, 0x50}});
     const std::vector<InputEvent> expected = {
-        {Kind::NoteOn, 0, 60, 100},       {Kind::NoteOn, 1, 64, 90},
+        {Kind::NoteOn, 0, 60, 100},        {Kind::NoteOn, 1, 64, 90},
         {Kind::ControlChange, 0, 64, 127}, {Kind::ProgramChange, 0, 5, 0},
-        {Kind::NoteOff, 0, 60, 40},       {Kind::NoteOff, 1, 64, 0},
+        {Kind::NoteOff, 0, 60, 40},        {Kind::NoteOff, 1, 64, 0},
         {Kind::ControlChange, 0, 64, 0},   {Kind::PitchBend, 0, 0, 0x2800}};
     QVERIFY(waitForEvents(expected.size()));
     QTest::qWait(30);  // anything extra would be here by now

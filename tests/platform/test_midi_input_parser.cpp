@@ -36,9 +36,8 @@ class TestMidiInputParser : public QObject {
     QTest::newRow("note off") << Bytes({0x83, 60, 64}) << "NoteOff ch4 60 64";
     QTest::newRow("note on with velocity 0 is a note off")
         << Bytes({0x90, 60, 0}) << "NoteOff ch1 60 0";
-    QTest::newRow("running status")
-        << Bytes({0x90, 60, 100, 64, 90, 60, 0})
-        << "NoteOn ch1 60 100; NoteOn ch1 64 90; NoteOff ch1 60 0";
+    QTest::newRow("running status") << Bytes({0x90, 60, 100, 64, 90, 60, 0})
+                                    << "NoteOn ch1 60 100; NoteOn ch1 64 90; NoteOff ch1 60 0";
     QTest::newRow("running status of a control change")
         << Bytes({0xB0, 64, 127, 64, 0}) << "ControlChange ch1 64 127; ControlChange ch1 64 0";
     QTest::newRow("sustain pedal") << Bytes({0xB2, 64, 127}) << "ControlChange ch3 64 127";
@@ -76,8 +75,8 @@ class TestMidiInputParser : public QObject {
     QTest::newRow("system common read to its end, ends running status")
         << Bytes({0x90, 60, 1, 0xF2, 1, 2, 0xF3, 3, 0xF1, 4, 0xF6, 61, 1, 0x90, 62, 1})
         << "NoteOn ch1 60 1; NoteOn ch1 62 1";
-    QTest::newRow("stray end of exclusive") << Bytes({0xF7, 60, 1, 0x90, 61, 2})
-                                            << "NoteOn ch1 61 2";
+    QTest::newRow("stray end of exclusive")
+        << Bytes({0xF7, 60, 1, 0x90, 61, 2}) << "NoteOn ch1 61 2";
     QTest::newRow("empty") << Bytes({}) << "";
   }
   void parse() {
