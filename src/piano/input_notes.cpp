@@ -9,6 +9,15 @@ namespace zan::piano {
 
 namespace {
 
+// Whether the computer keyboard's held list sounds this note on this channel.
+bool HeldListSounds(int note, int channel) {
+  for (int k = 0; k < HeldCount; ++k) {
+    const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
+    if (held.note == note && held.channel == channel) return true;
+  }
+  return false;
+}
+
 using Kind = midi::InputEvent::Kind;
 
 std::uint16_t Bit(int channel) { return static_cast<std::uint16_t>(1u << channel); }
@@ -28,6 +37,11 @@ bool InputNotes::HoldsKey(int keyIndex) const {
                      [keyIndex](const InputNote &n) { return n.keyIndex == keyIndex; });
 }
 
+bool InputNotes::Sounds(int note, int channel) const {
+  return std::any_of(notes_.begin(), notes_.end(),
+                     [&](const InputNote &n) { return n.note == note && n.channel == channel; });
+}
+
 void InputNotes::RaiseUnlessHeld(int key, std::vector<int> &raise) const {
   if (key < 0 || HoldsKey(key)) return;
   for (int k = 0; k < HeldCount; ++k)
@@ -44,10 +58,7 @@ InputAction InputNotes::Handle(const midi::InputEvent &event, int channel, int o
       const int velocity = event.value;
       if (note > 127 || velocity < 1 || velocity > 127) break;
       action.messages.push_back(NoteOnMessage(channel, note, velocity));
-      const bool sounding = std::any_of(notes_.begin(), notes_.end(), [&](const InputNote &n) {
-        return n.note == note && n.channel == channel;
-      });
-      if (sounding) break;  // struck again: its one entry stays
+      if (Sounds(note, channel)) break;  // struck again: its one entry stays
       const int key = note - octaveOffset;
       const bool onKeyboard = key >= 0 && key < KeyCount;
       notes_.push_back({static_cast<std::int16_t>(note), static_cast<std::int16_t>(channel),
@@ -62,8 +73,9 @@ InputAction InputNotes::Handle(const midi::InputEvent &event, int channel, int o
       if (it == notes_.end()) break;
       const InputNote released = *it;
       notes_.erase(it);
-      action.messages.push_back(
-          NoteOffMessage(HeldNote{released.note, released.channel, released.keyIndex}));
+      if (!HeldListSounds(released.note, released.channel))
+        action.messages.push_back(
+            NoteOffMessage(HeldNote{released.note, released.channel, released.keyIndex}));
       RaiseUnlessHeld(released.keyIndex, action.raiseKeys);
       Changed();
       break;
@@ -107,7 +119,8 @@ InputAction InputNotes::ReleaseAll() {
   const std::vector<InputNote> released = std::move(notes_);
   notes_.clear();
   for (const InputNote &n : released) {
-    action.messages.push_back(NoteOffMessage(HeldNote{n.note, n.channel, n.keyIndex}));
+    if (!HeldListSounds(n.note, n.channel))
+      action.messages.push_back(NoteOffMessage(HeldNote{n.note, n.channel, n.keyIndex}));
     if (std::find(action.raiseKeys.begin(), action.raiseKeys.end(), n.keyIndex) ==
         action.raiseKeys.end())
       RaiseUnlessHeld(n.keyIndex, action.raiseKeys);

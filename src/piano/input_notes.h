@@ -46,7 +46,8 @@ class InputNotes {
   //  - NoteOn: note on to `channel`; a note that already sounds from the input on that
   //    channel is struck again and keeps its one entry. Out-of-range values send nothing.
   //  - NoteOff: the oldest entry of that note is released on its own channel; a note off
-  //    for a note that is not sounding (held before the piano opened) sends nothing.
+  //    for a note that is not sounding (held before the piano opened) sends nothing, and
+  //    none is sent while the computer keyboard holds the same note on that channel.
   //  - Sustain pedal: a pedal down (64..127) goes to `channel`; a pedal up goes to every
   //    channel the pedal went down on, or to `channel` when it is not down anywhere.
   //  - Modulation and pitch bend: to `channel`. Other controllers are not played.
@@ -63,6 +64,10 @@ class InputNotes {
   bool Empty() const { return notes_.empty(); }
   // Whether a sounding incoming note shows on this key.
   bool HoldsKey(int keyIndex) const;
+  // Whether an incoming note sounds with this note number on this channel. The computer
+  // keyboard's release then sends no note off for the same note: one note off would end
+  // both, and each source ends only its own (the same holds the other way round).
+  bool Sounds(int note, int channel) const;
   // Adds the sounding incoming notes to a note set (anything with Add(int midiNote)).
   template <typename Set>
   void AddSoundingNotes(Set &set) const {

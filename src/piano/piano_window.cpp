@@ -14,10 +14,12 @@
 #include <QStyleOptionSlider>
 
 #include "piano/held_notes.h"
+#include "piano/input_notes.h"
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
 #include "piano/x11_autorepeat.h"
 #include "platform/key_events.h"
+#include "platform/midi_input.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/settings.h"
@@ -284,6 +286,9 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   for (const SliderInit &s : sliderInits)
     connect(this->*s.slider, &QScrollBar::valueChanged, this, s.changed);
 
+  midiInput = new midi::MidiInput(this);
+  connect(midiInput, &midi::MidiInput::eventReceived, this, &PianoWindow::onInputEvent);
+
   helpButton->setFocus();
   // Held keys then repeat as presses only, which PlayKey absorbs; elsewhere the auto-repeat
   // mark on release events is relied on.
@@ -319,6 +324,7 @@ void PianoWindow::Load() {
   for (const ShortMessage &m : StoredChannelMessages()) Send(m);
   channelSlider->setValue(0);
   onInstrumentSelected();
+  midiInput->open();  // ZAN_MIDI_IN chooses the sources
   QApplication::restoreOverrideCursor();
 }
 
@@ -328,6 +334,8 @@ void PianoWindow::Unload() {
   EndDrag();
   // Nothing may keep sounding once the output is closed.
   ReleaseAllNotes();
+  midiInput->close();
+  ApplyInputAction(IncomingNotes().ReleaseAll());
   midi::MidiOutClose(hMidiOut);
   SaveSettingsOrSay();
   PianoWindowShown = false;
@@ -363,8 +371,10 @@ void PianoWindow::PlayKey(int index) {
 void PianoWindow::ReleaseAllNotes() {
   for (int k = 0; k < HeldCount; ++k) {
     const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
-    Send(NoteOffMessage(held));
-    if (held.keyIndex >= 0 && held.keyIndex < KeyCount) SetKeyPressed(held.keyIndex, false);
+    // What the MIDI input still holds keeps sounding and stays down.
+    if (!IncomingNotes().Sounds(held.note, held.channel)) Send(NoteOffMessage(held));
+    if (held.keyIndex >= 0 && held.keyIndex < KeyCount && !IncomingNotes().HoldsKey(held.keyIndex))
+      SetKeyPressed(held.keyIndex, false);
   }
   playMarker->hide();
   HeldCount = 0;
@@ -382,6 +392,20 @@ void PianoWindow::PianoKeyDown(int keyCode, int shift) {
 void PianoWindow::PianoKeyUp(int, int shift) {
   if (ShiftHeld(shift)) return;  // Shift sustains
   ReleaseAllNotes();
+}
+
+void PianoWindow::onInputEvent(const midi::InputEvent &event) {
+  const auto c = static_cast<std::size_t>(CurrentChannel);
+  ApplyInputAction(IncomingNotes().Handle(event, CurrentChannel, ChannelOctave[c]));
+}
+
+void PianoWindow::ApplyInputAction(const InputAction &action) {
+  for (const ShortMessage &m : action.messages) Send(m);
+  if (action.pressKey >= 0) SetKeyPressed(action.pressKey, true);
+  for (int key : action.raiseKeys) SetKeyPressed(key, false);
+  // As the instrument menu selects one: the selector's own handling sends the change.
+  if (action.program >= 0 && action.program < instrumentSelector->count())
+    instrumentSelector->setCurrentIndex(action.program);
 }
 
 void PianoWindow::RunControlKey(int keyCode) {

@@ -16,6 +16,14 @@ class QGroupBox;
 class QScrollBar;
 class QProxyStyle;
 
+namespace zan::midi {
+class MidiInput;
+struct InputEvent;
+}  // namespace zan::midi
+namespace zan::piano {
+struct InputAction;
+}  // namespace zan::piano
+
 namespace zan {
 
 class PianoWindow;
@@ -51,6 +59,8 @@ class PianoWindow : public QWidget {
   void ReleaseAllNotes();
   void PianoKeyDown(int keyCode, int shift);
   void PianoKeyUp(int keyCode, int shift);
+  // An event from the MIDI input (piano/input_notes.h says what it plays).
+  void onInputEvent(const midi::InputEvent &event);
 
   // Sound controls.
   void onInstrumentSelected();
@@ -93,6 +103,9 @@ class PianoWindow : public QWidget {
     return {volumeSlider, channelSlider, panSlider, octaveSlider};
   }
 
+  // The MIDI input, open while the window is loaded.
+  midi::MidiInput *midiInput = nullptr;
+
   // True while the instrument selector has the keyboard focus.
   bool SelectorFocused = false;
 
@@ -110,6 +123,7 @@ class PianoWindow : public QWidget {
   void UpdateKeyNames();
   void RunControlKey(int keyCode);
   void EndDrag();
+  void ApplyInputAction(const piano::InputAction &action);
 
   QProxyStyle *sliderStyle_ = nullptr;
   bool dragging_ = false;

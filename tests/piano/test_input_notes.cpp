@@ -161,14 +161,21 @@ class InputNotesTest : public QObject {
     }
   }
 
-  // A key the computer keyboard still holds stays down when an incoming note on it ends.
-  void keyHeldByTheComputerKeyboardStaysDown() {
+  // The computer keyboard holds note 60 on channel 0 (key 36) and note 50 on channel 1
+  // (key 26): an incoming note on the same note and channel sends no note off of its own,
+  // and no key the computer keyboard holds is raised.
+  void besideTheComputerKeyboard() {
     InputNotes notes;
     RecordHeldNote(60, 0, 36);
+    RecordHeldNote(50, 1, 26);
     QCOMPARE(Describe(notes.Handle(On(60, 100), 0, 24)), QString("90 60 100; press 36"));
-    QCOMPARE(Describe(notes.Handle(Off(60), 0, 24)), QString("90 60 0"));
-    notes.Handle(On(62, 100), 0, 24);
-    QCOMPARE(Describe(notes.ReleaseAll()), QString("90 62 0; raise 38"));
+    QVERIFY(notes.Sounds(60, 0) && !notes.Sounds(60, 1));
+    QCOMPARE(Describe(notes.Handle(Off(60), 0, 24)), QString(""));
+    QCOMPARE(Describe(notes.Handle(On(60, 100), 2, 24)), QString("92 60 100; press 36"));
+    QCOMPARE(Describe(notes.Handle(Off(60), 2, 24)), QString("92 60 0"));
+    notes.Handle(On(50, 100), 1, 24);
+    notes.Handle(On(62, 100), 1, 24);
+    QCOMPARE(Describe(notes.ReleaseAll()), QString("91 62 0; raise 38"));
   }
 
   void listAndNotification() {
