@@ -14,6 +14,7 @@
 
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -29,12 +30,9 @@ double Quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
 }
 
-void Send(int status, int data1, int data2) {
-  MidiStatus = status;
-  MidiData1 = data1;
-  MidiData2 = data2;
-  SendMidiMessage();
-}
+void Send(int status, int data1, int data2) { SendMidiMessage(MidiMessage{status, data1, data2}); }
+
+int OpenOutput(int device) { return SharedMidiOutput().open(static_cast<std::int16_t>(device)); }
 
 // Opens the synthesizer `runs` times; prints median and 90th percentile.
 void BenchOpen(const char *label, const midi::SynthOptions &options, int runs) {
@@ -58,11 +56,11 @@ void BenchOpen(const char *label, const midi::SynthOptions &options, int runs) {
 // are timed, the rendering between them is not (it frees the voices, as an audio thread would).
 void BenchSendOffline(int runs) {
   setenv("ZAN_AUDIO", "none", 1);
-  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) {
+  if (OpenOutput(0) != 0) {
     std::printf("SendMidiMessage: the synthesizer does not open\n");
     return;
   }
-  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   std::vector<float> l(64), r(64);
   std::vector<double> perCall;
   for (int run = 0; run < runs; ++run) {
@@ -81,7 +79,7 @@ void BenchSendOffline(int runs) {
     }
     perCall.push_back(Ms(total) * 1000.0 / calls);
   }
-  midi::MidiOutClose(hMidiOut);
+  CloseMidiOut();
   unsetenv("ZAN_AUDIO");
   std::printf("%-44s median %7.2f us   p90 %7.2f us   (%d runs of 32000 calls)\n",
               "SendMidiMessage into the synthesizer", Quantile(perCall, 0.5),
@@ -100,8 +98,8 @@ void BenchAudio(double seconds, int runs) {
   probe.close();
   BenchOpen("open with audio output (device 0)", midi::SynthOptions::FromEnvironment(), runs);
 
-  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) return;
-  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  if (OpenOutput(0) != 0) return;
+  auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   const double latencyAtStart = synth->configuredLatencyMs();
   std::printf("audio output %s at %d Hz, configured latency %.2f ms\n", synth->output().c_str(),
               synth->sampleRate(), latencyAtStart);
@@ -140,7 +138,7 @@ void BenchAudio(double seconds, int runs) {
   if (!streamMs.empty() && streamMs.front() >= 0)
     std::printf("  stream latency reported by the server: median %.2f ms, max %.2f ms\n",
                 Quantile(streamMs, 0.5), Quantile(streamMs, 1.0));
-  midi::MidiOutClose(hMidiOut);
+  CloseMidiOut();
 }
 
 }  // namespace

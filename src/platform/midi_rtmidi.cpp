@@ -89,11 +89,11 @@ class PortDevice final : public Device {
     return false;
   }
 
-  bool send(std::uint32_t message) override {
-    if (!out_) return false;
-    const unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
-                                    static_cast<unsigned char>((message >> 8) & 0xFF),
-                                    static_cast<unsigned char>((message >> 16) & 0xFF)};
+  bool send(MidiMessage message) override {
+    if (!out_ || !message.wellFormed()) return false;
+    const unsigned char bytes[3] = {static_cast<unsigned char>(message.status),
+                                    static_cast<unsigned char>(message.data1),
+                                    static_cast<unsigned char>(message.data2)};
     const std::size_t length = MessageLength(bytes[0]);
     if (length == 0) return false;
     try {

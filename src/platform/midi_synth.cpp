@@ -60,7 +60,7 @@ void QuietFluidSynth() {
 // One producer (the sending thread), one consumer (the audio thread).
 class MessageQueue {
  public:
-  bool push(std::uint32_t message) {
+  bool push(MidiMessage message) {
     const std::size_t head = head_.load(std::memory_order_relaxed);
     if (head - tail_.load(std::memory_order_acquire) >= kSize) return false;
     slots_[head % kSize] = message;
@@ -80,18 +80,17 @@ class MessageQueue {
 
  private:
   static constexpr std::size_t kSize = 4096;
-  std::array<std::uint32_t, kSize> slots_{};
+  std::array<MidiMessage, kSize> slots_{};
   std::atomic<std::size_t> head_{0};
   std::atomic<std::size_t> tail_{0};
 };
 
 // Plays one well-formed short message on the synthesizer.
-void Apply(fluid_synth_t *synth, std::uint32_t message) {
-  const int status = static_cast<int>(message & 0xFF);
-  const int data1 = static_cast<int>((message >> 8) & 0x7F);
-  const int data2 = static_cast<int>((message >> 16) & 0x7F);
-  const int channel = status & 0x0F;
-  switch (status & 0xF0) {
+void Apply(fluid_synth_t *synth, MidiMessage message) {
+  const int data1 = message.data1;
+  const int data2 = message.data2;
+  const int channel = message.channel();
+  switch (message.kind()) {
     case 0x80:
       fluid_synth_noteoff(synth, channel, data1);
       break;
@@ -114,18 +113,15 @@ void Apply(fluid_synth_t *synth, std::uint32_t message) {
       fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
       break;
     default:
-      if (status == 0xFF) fluid_synth_system_reset(synth);
+      if (message.status == 0xFF) fluid_synth_system_reset(synth);
       break;
   }
 }
 
 // Whether a message can be played: a status byte, data bytes in range, and a kind the
 // synthesizer knows.
-bool Playable(std::uint32_t message) {
-  const std::uint32_t status = message & 0xFF;
-  if (status < 0x80 || ((message >> 8) & 0xFF) > 127 || ((message >> 16) & 0xFF) > 127)
-    return false;
-  return status < 0xF0 || status == 0xFF;
+bool Playable(MidiMessage message) {
+  return message.wellFormed() && (message.status < 0xF0 || message.status == 0xFF);
 }
 
 }  // namespace
@@ -143,7 +139,7 @@ struct SynthDevice::Impl {
   // FluidSynth's audio thread, through new_fluid_audio_driver2.
   static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
     auto *impl = static_cast<Impl *>(self);
-    impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
+    impl->queue.drain([impl](MidiMessage m) { Apply(impl->synth, m); });
     if (nfx == 0) {
       float *mixed[4] = {out[0], out[1], out[0], out[1]};
       return fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
@@ -249,7 +245,7 @@ bool SynthDevice::openPulseStream() {
   impl_->queued = true;
   Impl *impl = impl_.get();
   const bool started = impl_->pulse->start([impl](float *left, float *right, int frames, int step) {
-    impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
+    impl->queue.drain([impl](MidiMessage m) { Apply(impl->synth, m); });
     fluid_synth_write_float(impl->synth, frames, left, 0, step, right, 0, step);
   });
   if (!started) {
@@ -288,7 +284,7 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
   return true;
 }
 
-bool SynthDevice::send(std::uint32_t message) {
+bool SynthDevice::send(MidiMessage message) {
   if (!impl_ || !impl_->synth || !Playable(message)) return false;
   if (!impl_->queued) {
     Apply(impl_->synth, message);
@@ -297,7 +293,7 @@ bool SynthDevice::send(std::uint32_t message) {
   // A program change may load the instrument's samples (the large soundfont loads them on
   // first use), which must not happen on the audio thread: it is played here, in order
   // behind what is queued.
-  if ((message & 0xF0) == 0xC0) {
+  if (message.kind() == 0xC0) {
     for (int i = 0; i < 500 && !impl_->queue.empty(); ++i)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     Apply(impl_->synth, message);

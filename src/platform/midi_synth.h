@@ -44,8 +44,7 @@ class SynthDevice final : public Device {
   // Creates the synthesizer, loads the soundfont and starts the audio output; false when
   // the soundfont cannot be loaded or no audio output opens (unless the output is "none").
   bool open() override;
-  // Plays one short message: status in byte 0, data bytes in bytes 1 and 2.
-  bool send(std::uint32_t message) override;
+  bool send(MidiMessage message) override;
   void close() override;
 
   // With the output "none": renders `frames` stereo frames into the two buffers.

@@ -261,8 +261,8 @@ void TestMidiList::choiceReachesThePiano() {
   QCOMPARE(piano->ComboPatch->currentIndex(), 84);
   QVERIFY(piano->Frame1[0]->title().contains(QStringLiteral("Instrument Nr. 84")));
   QCOMPARE(ChannelInstrument[2], 84);
-  const std::vector<std::uint32_t> sent = midiRecorder.messages();
-  QVERIFY(std::find(sent.begin(), sent.end(), 0xC2u | (84u << 8)) != sent.end());
+  const std::vector<MidiMessage> sent = midiRecorder.messages();
+  QVERIFY(std::find(sent.begin(), sent.end(), MidiMessage{0xC2, 84, 0}) != sent.end());
   UnloadPianoWindow();
   midi::InstallRecorder(nullptr);
 }

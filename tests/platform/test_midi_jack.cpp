@@ -76,7 +76,7 @@ class TestMidiJack : public QObject {
   // Opens the device whose name contains the reader's port, as ZAN_MIDI_OUT would.
   bool openReaderDevice() {
     const auto device = midi::ResolveDeviceSelection("zanreader:in");
-    return device && midi::midiOutOpen(&hMidiOut, *device, 0, 0, 0) == 0;
+    return device && OpenOutput(*device) == 0;
   }
 
   bool waitForEvents(std::size_t count) {
@@ -110,7 +110,7 @@ class TestMidiJack : public QObject {
   }
 
   void init() { reader_.clear(); }
-  void cleanup() { midi::MidiOutClose(hMidiOut); }
+  void cleanup() { CloseMidiOut(); }
 
   void readerPortIsListed() {
     const auto names = midi::ListDeviceNames();
@@ -138,7 +138,8 @@ class TestMidiJack : public QObject {
     QVERIFY(waitForEvents(1));
     reader_.stop();
     for (int note = 0; note < 200; ++note) Send(0x90, note % 128, 100);
-    QCOMPARE(midi::MidiOutClose(hMidiOut), std::uint16_t(0));
+    QVERIFY(SharedMidiOutput().isOpen());
+    CloseMidiOut();
     // Its device is gone from the list, and opening it by name now fails.
     QVERIFY(!midi::ResolveDeviceSelection("zanreader:in"));
     QVERIFY(reader_.start("zanreader"));
@@ -151,7 +152,7 @@ class TestMidiJack : public QObject {
     server_.kill();
     server_.waitForFinished(5000);
     for (int note = 0; note < 100; ++note) Send(0x90, note, 100);
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     QVERIFY(!midi::JackServerRunning());
     QVERIFY(!midi::ResolveDeviceSelection("zanreader"));
   }

@@ -72,7 +72,7 @@ class TestMidiPulse : public QObject {
     server_.waitForFinished(5000);
   }
 
-  void cleanup() { midi::MidiOutClose(hMidiOut); }
+  void cleanup() { CloseMidiOut(); }
 
   void noteSoundsAtTheSink_data() {
     QTest::addColumn<QString>("audio");
@@ -86,8 +86,8 @@ class TestMidiPulse : public QObject {
     QFETCH(QString, audio);
     QFETCH(QString, output);
     qputenv("ZAN_AUDIO", audio.toUtf8());
-    QCOMPARE(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0), std::uint16_t(0));
-    auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+    QCOMPARE(OpenOutput(0), 0);
+    auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
     QVERIFY(synth);
     QCOMPARE(QString::fromStdString(synth->output()), output);
     QVERIFY(synth->configuredLatencyMs() > 0);
