@@ -3,14 +3,22 @@
 // Run it under a sound server (bench/run.sh starts a private PulseAudio) for the audio figures.
 //   midi_bench [--seconds N] [--runs N]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef ZAN_BENCH_RECORD
+#include <pulse/simple.h>
+#endif
 
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
@@ -141,6 +149,71 @@ void BenchAudio(double seconds, int runs) {
   CloseMidiOut();
 }
 
+#ifdef ZAN_BENCH_RECORD
+// Key to sound: a note on, and the time until it is heard on the null sink's monitor (read in
+// 1 ms pieces, each stamped when it arrives, less the recording's own latency). Each note is
+// cut off with All Sound Off and followed by a random pause, so notes land at every phase of
+// the output's buffer.
+void BenchKeyToSound(int notes) {
+  unsetenv("ZAN_AUDIO");
+  if (OpenOutput(0) != 0) return;
+  constexpr int kRate = 48000, kPiece = 48;
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 1};
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.fragsize = kPiece * sizeof(float);
+  int error = 0;
+  pa_simple *rec = pa_simple_new(nullptr, "zan-bench", PA_STREAM_RECORD, "t.monitor", "monitor",
+                                 &format, nullptr, &attr, &error);
+  if (!rec) {
+    std::printf("key to sound: no null sink monitor to record\n");
+    CloseMidiOut();
+    return;
+  }
+  std::mutex mutex;
+  std::vector<std::pair<Clock::time_point, float>> pieces;  // arrival, peak
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    std::vector<float> buffer(kPiece);
+    while (!stop) {
+      if (pa_simple_read(rec, buffer.data(), buffer.size() * sizeof(float), &error) < 0) return;
+      const auto at = Clock::now();
+      float peak = 0;
+      for (float v : buffer) peak = std::max(peak, std::abs(v));
+      std::lock_guard<std::mutex> lock(mutex);
+      pieces.emplace_back(at, peak);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double recordMs = static_cast<double>(pa_simple_get_latency(rec, &error)) / 1000.0;
+  std::mt19937 random(7);
+  std::vector<double> latencies;
+  for (int i = 0; i < notes; ++i) {
+    const auto sent = Clock::now();
+    Send(0x90, 60 + i % 12, 110);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    Send(0x90, 60 + i % 12, 0);
+    Send(0xB0, 120, 0);  // All Sound Off
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (const auto &[at, peak] : pieces)
+        if (at > sent && peak > 0.01f) {
+          latencies.push_back(Ms(at - sent) - recordMs - 1.0);
+          break;
+        }
+      pieces.clear();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + random() % 20));
+  }
+  stop = true;
+  reader.join();
+  pa_simple_free(rec);
+  CloseMidiOut();
+  std::printf("key to sound (%zu of %d notes heard): median %.2f ms, p90 %.2f ms\n",
+              latencies.size(), notes, Quantile(latencies, 0.5), Quantile(latencies, 0.9));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -168,5 +241,8 @@ int main(int argc, char **argv) {
   }
   BenchSendOffline(runs);
   BenchAudio(seconds, std::max(3, runs / 3));
+#ifdef ZAN_BENCH_RECORD
+  BenchKeyToSound(100);
+#endif
   return 0;
 }

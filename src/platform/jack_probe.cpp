@@ -1,6 +1,9 @@
 #include "platform/jack_probe.h"
 
+#include <chrono>
 #include <mutex>
+
+#include "platform/bounded_call.h"
 
 #ifdef ZAN_HAVE_JACK
 #include <jack/jack.h>
@@ -28,11 +31,17 @@ void QuietJack() {
 bool JackServerRunning() {
 #ifdef ZAN_HAVE_JACK
   QuietJack();
-  jack_status_t status{};
-  jack_client_t *client = jack_client_open("zan-probe", JackNoStartServer, &status);
-  if (!client) return false;
-  jack_client_close(client);
-  return true;
+  // A hung server would keep the open waiting: the answer is "no" after half a second.
+  const auto answered = CallBounded<bool>(
+      [] {
+        jack_status_t status{};
+        jack_client_t *client = jack_client_open("zan-probe", JackNoStartServer, &status);
+        if (!client) return false;
+        jack_client_close(client);
+        return true;
+      },
+      nullptr, std::chrono::milliseconds(500));
+  return answered.value_or(false);
 #else
   return true;
 #endif

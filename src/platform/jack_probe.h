@@ -3,7 +3,7 @@
 
 namespace zan::midi {
 
-// True when a JACK server answers; never starts one.
+// True when a JACK server answers within half a second; never starts one.
 bool JackServerRunning();
 
 // Drops libjack's console messages (every failed connection attempt prints one); the

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/bounded_call.h"
 #include "platform/jack_probe.h"
 #include "platform/pulse_stream.h"
 
@@ -21,6 +24,14 @@ namespace {
 // ten-note fortissimo chord of the GM piano just under full scale.
 constexpr double kGain = 0.6;
 constexpr int kOfflineRate = 48000;
+using Clock = std::chrono::steady_clock;
+// The time the audio open may take in all, and the part a PulseAudio server has to answer:
+// a server that accepts and never answers fails the open as quickly as no server would.
+constexpr auto kOpenAudioLimit = std::chrono::milliseconds(800);
+constexpr double kOpenConnectSeconds = 0.5;
+// How often a lost server is looked for, and how long it has to answer then.
+constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
+constexpr double kReconnectConnectSeconds = 0.5;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
 constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
@@ -52,38 +63,6 @@ void QuietFluidSynth() {
       fluid_set_log_function(level, SilentLog, nullptr);
   });
 }
-
-// Messages from the user-interface thread to the audio thread. FluidSynth renders a whole
-// buffer under its API lock, so a note played on the synthesizer directly would wait for the
-// renderer; queued, the send returns at once and the audio thread applies the messages
-// before it renders its next buffer, which is the earliest they could sound anyway.
-// One producer (the sending thread), one consumer (the audio thread).
-class MessageQueue {
- public:
-  bool push(MidiMessage message) {
-    const std::size_t head = head_.load(std::memory_order_relaxed);
-    if (head - tail_.load(std::memory_order_acquire) >= kSize) return false;
-    slots_[head % kSize] = message;
-    head_.store(head + 1, std::memory_order_release);
-    return true;
-  }
-  template <typename Apply>
-  void drain(Apply apply) {
-    std::size_t tail = tail_.load(std::memory_order_relaxed);
-    const std::size_t head = head_.load(std::memory_order_acquire);
-    for (; tail != head; ++tail) apply(slots_[tail % kSize]);
-    tail_.store(tail, std::memory_order_release);
-  }
-  bool empty() const {
-    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
-  }
-
- private:
-  static constexpr std::size_t kSize = 4096;
-  std::array<MidiMessage, kSize> slots_{};
-  std::atomic<std::size_t> head_{0};
-  std::atomic<std::size_t> tail_{0};
-};
 
 // Plays one well-formed short message on the synthesizer.
 void Apply(fluid_synth_t *synth, MidiMessage message) {
@@ -124,33 +103,66 @@ bool Playable(MidiMessage message) {
   return message.wellFormed() && (message.status < 0xF0 || message.status == 0xFF);
 }
 
+// What an abandoned FluidSynth driver may still render from: the open gave up on it, so it
+// renders silence until it is deleted on the thread that was still opening it.
+// It has settings of its own, which live as long as it may still be opening.
+struct DriverTarget {
+  std::mutex mutex;
+  fluid_synth_t *synth = nullptr;
+  fluid_settings_t *settings = new_fluid_settings();
+  ~DriverTarget() {
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  // FluidSynth's audio thread, through new_fluid_audio_driver2.
+  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
+    auto *target = static_cast<DriverTarget *>(self);
+    std::unique_lock<std::mutex> lock(target->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !target->synth) {
+      for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+      return FLUID_OK;
+    }
+    if (nfx == 0) {
+      float *mixed[4] = {out[0], out[1], out[0], out[1]};
+      return fluid_synth_process(target->synth, len, 4, mixed, nout, out);
+    }
+    return fluid_synth_process(target->synth, len, nfx, fx, nout, out);
+  }
+};
+
 }  // namespace
 
 struct SynthDevice::Impl {
   fluid_settings_t *settings = nullptr;
   fluid_synth_t *synth = nullptr;
   fluid_audio_driver_t *driver = nullptr;
-  std::unique_ptr<PulseStream> pulse;
+  std::shared_ptr<DriverTarget> driverTarget;
   double driverLatencyMs = 0;
-  // Set while an audio thread drains the queue; without one, messages are played directly.
-  bool queued = false;
-  MessageQueue queue;
 
-  // FluidSynth's audio thread, through new_fluid_audio_driver2.
-  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
-    auto *impl = static_cast<Impl *>(self);
-    impl->queue.drain([impl](MidiMessage m) { Apply(impl->synth, m); });
-    if (nfx == 0) {
-      float *mixed[4] = {out[0], out[1], out[0], out[1]};
-      return fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
-    }
-    return fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
+  // The own stream, replaced by the reconnecting thread when its server went away.
+  mutable std::mutex sinkMutex;
+  std::unique_ptr<AudioSink> sink;
+  std::thread reconnector;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+
+  void renderInto(float *left, float *right, int frames, int step) {
+    fluid_synth_write_float(synth, frames, left, 0, step, right, 0, step);
   }
 
   ~Impl() {
+    if (reconnector.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        stopping = true;
+      }
+      stopSignal.notify_all();
+      reconnector.join();
+    }
     // The audio thread renders from the synthesizer: stop it first.
-    if (pulse) pulse->stop();
-    pulse.reset();
+    if (sink) sink->stop();
+    sink.reset();
     if (driver) delete_fluid_audio_driver(driver);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
@@ -191,19 +203,23 @@ SynthDevice::~SynthDevice() { close(); }
 bool SynthDevice::open() {
   close();
   QuietFluidSynth();
+  const auto deadline = Clock::now() + kOpenAudioLimit;
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
   if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
 
   impl_ = std::make_unique<Impl>();
   const std::string &audio = options_.audio;
+  std::unique_ptr<PulseStream> pulse;
+  bool pulseHung = false;
   // The server's rate is learnt before the synthesizer exists, so no resampling follows.
   if (audio.empty() || audio == "pulse") {
-    impl_->pulse = std::make_unique<PulseStream>(options_.targetLatencyMs);
-    if (impl_->pulse->connect()) {
-      sampleRate_ = static_cast<int>(impl_->pulse->sampleRate());
+    pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+    if (pulse->connect()) {
+      sampleRate_ = static_cast<int>(pulse->sampleRate());
     } else {
-      impl_->pulse.reset();
+      pulseHung = pulse->serverHung();
+      pulse.reset();
       if (audio == "pulse") return (close(), false);
     }
   } else {
@@ -220,63 +236,111 @@ bool SynthDevice::open() {
   if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
 
-  if (!openAudio()) return (close(), false);
-  return true;
-}
-
-bool SynthDevice::openAudio() {
-  const std::string &audio = options_.audio;
   if (audio == "none") {
     output_ = "none";
     return true;
   }
-  if (impl_->pulse) {
-    if (openPulseStream()) return true;
-    impl_->pulse.reset();
-    if (audio == "pulse") return false;
+  if (pulse) {
+    if (startSink(std::move(pulse))) {
+      startReconnecting();
+      return true;
+    }
+    if (audio == "pulse") return (close(), false);
   }
-  if (!audio.empty()) return openFluidDriver(audio);
-  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"})
-    if (openFluidDriver(driver)) return true;
-  return false;
+  if (!audio.empty()) return openFluidDriver(audio, deadline) || (close(), false);
+  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"}) {
+    // A server that accepted and never answered the stream would keep this driver waiting
+    // as well.
+    if (pulseHung && std::strcmp(driver, "pulseaudio") == 0) continue;
+    if (openFluidDriver(driver, deadline)) return true;
+  }
+  return (close(), false);
 }
 
-bool SynthDevice::openPulseStream() {
-  impl_->queued = true;
+bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
   Impl *impl = impl_.get();
-  const bool started = impl_->pulse->start([impl](float *left, float *right, int frames, int step) {
-    impl->queue.drain([impl](MidiMessage m) { Apply(impl->synth, m); });
-    fluid_synth_write_float(impl->synth, frames, left, 0, step, right, 0, step);
-  });
-  if (!started) {
-    impl_->queued = false;
-    return false;
-  }
-  output_ = "pulse-stream";
+  const bool started =
+      sink->start([impl](float *left, float *right, int frames,
+                         int step) { impl->renderInto(left, right, frames, step); },
+                  static_cast<std::uint32_t>(sampleRate_));
+  if (!started) return false;
+  output_ = sink->name();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  impl_->sink = std::move(sink);
   return true;
 }
 
-bool SynthDevice::openFluidDriver(const std::string &driver) {
+// A server that went away (ended, crashed, restarted after an update) is looked for again
+// every half second, on a thread of its own, and the stream is started anew on it; the
+// synthesizer and everything sent to it stay as they are.
+void SynthDevice::startReconnecting() {
+  Impl *impl = impl_.get();
+  const double targetMs = options_.targetLatencyMs;
+  const auto rate = static_cast<std::uint32_t>(sampleRate_);
+  impl->reconnector = std::thread([impl, targetMs, rate] {
+    std::unique_lock<std::mutex> stop(impl->stopMutex);
+    while (
+        !impl->stopSignal.wait_for(stop, kReconnectInterval, [impl] { return impl->stopping; })) {
+      {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        if (!impl->sink || !impl->sink->lost()) continue;
+      }
+      stop.unlock();
+      auto fresh = std::make_unique<PulseStream>(targetMs, kReconnectConnectSeconds);
+      const bool ok =
+          fresh->connect() &&
+          fresh->start([impl](float *left, float *right, int frames,
+                              int step) { impl->renderInto(left, right, frames, step); },
+                       rate);
+      std::unique_ptr<AudioSink> old;
+      if (ok) {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        old = std::move(impl->sink);
+        impl->sink = std::move(fresh);
+      }
+      if (old) old->stop();
+      fresh.reset();
+      stop.lock();
+    }
+  });
+}
+
+bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point deadline) {
   // Drivers that cannot work here are not tried: ALSA without sound devices, JACK
   // without a running server (libjack would try to start one).
   if (driver == "alsa" && access("/dev/snd", F_OK) != 0) return false;
   if (driver == "jack" && !JackServerRunning()) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
   int period = 256;
   int periods = 2;
   if (driver == "pulseaudio" || driver == "pipewire") period = 512;  // 256 underruns often
-  fluid_settings_t *s = impl_->settings;
+  auto target = std::make_shared<DriverTarget>();
+  target->synth = impl_->synth;
+  fluid_settings_t *s = target->settings;
+  if (!s) return false;
+  fluid_settings_setnum(s, "synth.sample-rate", sampleRate_);
   fluid_settings_setstr(s, "audio.driver", driver.c_str());
   fluid_settings_setint(s, "audio.period-size", period);
   fluid_settings_setint(s, "audio.periods", periods);
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
   fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
-  impl_->queued = true;
-  impl_->driver = new_fluid_audio_driver2(s, &Impl::Render, impl_.get());
-  if (!impl_->driver) {
-    impl_->queued = false;
+  // The driver connects to its server inside new_fluid_audio_driver2, unbounded: it runs
+  // on a thread of its own, and a driver that answers too late is deleted there.
+  const auto made = CallBounded<fluid_audio_driver_t *>(
+      [s, target] { return new_fluid_audio_driver2(s, &DriverTarget::Render, target.get()); },
+      [target](fluid_audio_driver_t *late) {
+        if (late) delete_fluid_audio_driver(late);
+      },
+      left);
+  if (!made || !*made) {
+    std::lock_guard<std::mutex> lock(target->mutex);
+    target->synth = nullptr;
     return false;
   }
+  impl_->driver = *made;
+  impl_->driverTarget = target;
   output_ = "fluidsynth:" + driver;
   double rate = sampleRate_;
   fluid_settings_getnum(s, "synth.sample-rate", &rate);
@@ -286,21 +350,9 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
 
 bool SynthDevice::send(MidiMessage message) {
   if (!impl_ || !impl_->synth || !Playable(message)) return false;
-  if (!impl_->queued) {
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A program change may load the instrument's samples (the large soundfont loads them on
-  // first use), which must not happen on the audio thread: it is played here, in order
-  // behind what is queued.
-  if (message.kind() == 0xC0) {
-    for (int i = 0; i < 500 && !impl_->queue.empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A full queue means the audio thread has stopped: the message is dropped.
-  return impl_->queue.push(message);
+  // FluidSynth's calls may come from any thread; it hands voice changes to its renderer.
+  Apply(impl_->synth, message);
+  return true;
 }
 
 void SynthDevice::close() {
@@ -309,22 +361,31 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
+  if (!impl_ || !impl_->synth || impl_->driver || frames <= 0) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+    if (impl_->sink) return;
+  }
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
 }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;
-  if (impl_->pulse) return impl_->pulse->configuredLatencyMs();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  if (impl_->sink) return impl_->sink->configuredLatencyMs();
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
-
-}  // namespace zan::midi
-
-namespace zan::midi {
-double SynthDevice::streamLatencyMs() const {
-  return impl_ && impl_->pulse ? impl_->pulse->streamLatencyMs() : -1;
+int SynthDevice::underruns() const {
+  if (!impl_) return 0;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->underruns() : 0;
 }
+
+double SynthDevice::streamLatencyMs() const {
+  if (!impl_) return -1;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->streamLatencyMs() : -1;
+}
+
 }  // namespace zan::midi
