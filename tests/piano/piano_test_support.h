@@ -125,12 +125,10 @@ inline void MouseRelease(QWidget *w, Qt::MouseButton b, Qt::KeyboardModifiers m,
 }
 inline void MouseMove(QWidget *w, QPoint pos) { QTest::mouseMove(w->windowHandle(), pos); }
 
-// The recorded messages split into their three bytes.
+// The recorded messages as the piano's own message type.
 inline std::vector<zan::piano::ShortMessage> Sent(const zan::midi::Recorder &r) {
   std::vector<zan::piano::ShortMessage> out;
-  for (std::uint32_t m : r.messages())
-    out.push_back(
-        {std::int32_t(m & 0xFF), std::int32_t((m >> 8) & 0xFF), std::int32_t((m >> 16) & 0xFF)});
+  for (const zan::MidiMessage &m : r.messages()) out.push_back({m.status, m.data1, m.data2});
   return out;
 }
 inline QString Fmt(const std::vector<zan::piano::ShortMessage> &v) {

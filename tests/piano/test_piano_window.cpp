@@ -713,8 +713,8 @@ class PianoWindowTest : public QObject {
     QVERIFY(!PianoWindowLoaded());
     // The note off reaches the output before it closes.
     QCOMPARE(rec_.events.size(), std::size_t(3));
-    QCOMPARE(rec_.events[0].message, PackShortMessage(0x90, 72, 100));
-    QCOMPARE(rec_.events[1].message, PackShortMessage(0x90, 72, 0));
+    QVERIFY(rec_.events[0].message == (MidiMessage{0x90, 72, 100}));
+    QVERIFY(rec_.events[1].message == (MidiMessage{0x90, 72, 0}));
     QCOMPARE(rec_.events[1].handle, rec_.events[0].handle);
     QCOMPARE(rec_.events[2].kind, midi::RecordedEvent::Close);
     QCOMPARE(HeldCount, std::int16_t(0));
@@ -837,9 +837,9 @@ class PianoWindowTest : public QObject {
       int ons = 0;
       for (const auto &e : rec_.events) {
         if (e.kind != midi::RecordedEvent::Message) continue;
-        QCOMPARE(e.message >> 24, 0u);
-        const int status = int(e.message & 0xFF), note = int((e.message >> 8) & 0xFF);
-        const int velocity = int((e.message >> 16) & 0xFF);
+        QVERIFY(e.message.status >= 0 && e.message.status <= 0xFF);
+        const int status = e.message.status, note = e.message.data1;
+        const int velocity = e.message.data2;
         QVERIFY(note <= 127 && velocity <= 127);
         if ((status & 0xF0) != 0x90) continue;
         auto &open = sounding[{status & 0x0F, note}];
