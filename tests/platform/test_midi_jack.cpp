@@ -7,9 +7,7 @@
 // reclaims, and the server is ended with SIGTERM, also when the test process dies.
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 
 #include <QElapsedTimer>
@@ -20,6 +18,7 @@
 
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
+#include "private_shm.h"
 #include "send_message.h"
 #include "shared/shared.h"
 
@@ -199,16 +198,8 @@ class TestMidiJack : public QObject {
   }
 };
 
-// A /dev/shm of the test's own, inherited by the server it starts; false where the process
-// may not make one (then the machine's is used).
-bool PrivateSharedMemory() {
-  if (unshare(CLONE_NEWNS) != 0) return false;
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  return mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
-}
-
 int main(int argc, char **argv) {
-  PrivateSharedMemory();
+  zan::test::PrivateSharedMemory();
   QCoreApplication app(argc, argv);
   TestMidiJack test;
   return QTest::qExec(&test, argc, argv);
