@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/desktop.h"
+#include "piano/program_keys.h"
 #include "platform/key_events.h"
 #include "platform/keycodes.h"
 #include "shared/forms.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   // The form design names this window Quintzir.
   setObjectName(QStringLiteral("Quintzir"));
+  WatchProgramKeys();
   setWindowTitle(Caption);
   setAccessibleName(Caption);
   QPalette pal = palette();
@@ -140,7 +142,7 @@ MainWindow::MainWindow(QWidget *parent)
       if (on) onKeySelected(i);
     });
     connect(o, &SSOption::keyPressed, this, [this](QKeyEvent *e) {
-      if (onKeyDown(KeyCodeOf(e), ShiftOf(e))) e->accept();
+      if (onKeyPress(e)) e->accept();
     });
   }
 
@@ -170,7 +172,7 @@ MainWindow::MainWindow(QWidget *parent)
     this->*init.button = b;
     connect(b, &SSCommand::clicked, this, init.clicked);
     connect(b, &SSCommand::keyPressed, this, [this](QKeyEvent *e) {
-      if (onKeyDown(KeyCodeOf(e), ShiftOf(e))) e->accept();
+      if (onKeyPress(e)) e->accept();
     });
   }
   connect(exitButton, &SSCommand::pressed, this, &MainWindow::onExitPressed);
@@ -320,6 +322,13 @@ void MainWindow::onHelpPressed() {
 }
 
 void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
+
+bool MainWindow::onKeyPress(const QKeyEvent *event) {
+  const int keyCode = KeyCodeOf(event);
+  // A held key, also one that closed the piano window or was pressed there, acts once.
+  if (IsRepeatKey(event)) return keyCode == keys::Escape || (keyCode >= 'A' && keyCode <= 'Z');
+  return onKeyDown(keyCode, ShiftOf(event));
+}
 
 bool MainWindow::onKeyDown(int keyCode, int) {
   if (keyCode >= 'A' && keyCode <= 'Z') {

@@ -94,6 +94,8 @@ inline void SendKey(QEvent::Type type, const Key &k, Qt::KeyboardModifiers mods 
   if (k.keypad) mods |= Qt::KeypadModifier;
   // A modifier key's own event carries the modifier state before the press / release.
   QKeyEvent ev(type, k.qt, mods, k.scan, 0, 0, QString::fromUtf8(k.text), autoRepeat);
+  static quint64 time = 0;  // events of the platform each carry their own time
+  ev.setTimestamp(++time);
   QApplication::sendEvent(target, &ev);
 }
 inline void Press(const Key &k, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false) {

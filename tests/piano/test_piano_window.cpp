@@ -12,6 +12,8 @@
 #include <random>
 
 #include "piano/held_notes.h"
+#include "piano/key_tracker.h"
+#include "piano/program_keys.h"
 #include "piano/x11_autorepeat.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
@@ -73,6 +75,7 @@ class PianoWindowTest : public QObject {
     QFile::remove(SettingsFilePath());
     CurrentChannel = 0;
     HeldCount = 0;
+    ProgramKeys().Clear();  // no key is down as a test starts
     rec_.clear();
     rec_.failOpen = false;
   }
@@ -670,7 +673,7 @@ class PianoWindowTest : public QObject {
     rec_.clear();
     const auto shift = Mods(true, false, false);
     Press(ShiftKey);
-    for (int i = 0; i < HeldNotesSize; ++i) Press(i % 2 ? Z : T, shift);
+    for (int i = 0; i < HeldNotesSize; ++i) Tap(i % 2 ? Z : T, shift);
     QCOMPARE(int(HeldCount), HeldNotesSize);
     QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
     Press(Less, shift);  // no room left: not started, its key stays up
