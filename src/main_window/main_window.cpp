@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/desktop.h"
 #include "piano/program_keys.h"
+#include "platform/desktop.h"
 #include "platform/key_events.h"
 #include "platform/keycodes.h"
 #include "shared/forms.h"

@@ -17,8 +17,8 @@
 
 #include "piano/held_notes.h"
 #include "piano/keymap.h"
-#include "piano/sound_controls.h"
 #include "piano/program_keys.h"
+#include "piano/sound_controls.h"
 #include "platform/key_events.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"

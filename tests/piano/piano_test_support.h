@@ -34,6 +34,9 @@ inline const Key Escape{Qt::Key_Escape, 9, "\x1b"};
 inline const Key ShiftKey{Qt::Key_Shift, 50, ""};
 inline const Key CtrlKey{Qt::Key_Control, 37, ""};
 inline const Key AltKey{Qt::Key_Alt, 64, ""};
+inline const Key RightShiftKey{Qt::Key_Shift, 62, ""};
+inline const Key AltGrKey{Qt::Key_AltGr, 108, ""};
+inline const Key N{Qt::Key_N, 57, "n"};
 inline const Key Pad1{Qt::Key_1, 87, "1", true};
 inline const Key Pad3{Qt::Key_3, 89, "3", true};
 inline const Key Pad7{Qt::Key_7, 79, "7", true};
@@ -80,7 +83,9 @@ inline Qt::KeyboardModifiers Mods(bool shift, bool ctrl, bool alt) {
   return m;
 }
 
+// Keys go where the keyboard is: the focus widget of the program, else the piano.
 inline QWidget *KeyTarget() {
+  if (QWidget *w = QApplication::focusWidget()) return w;
   zan::PianoWindow *p = zan::LoadedPianoWindow();
   if (!p) return nullptr;
   QWidget *w = p->focusWidget();
