@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "piano/program_keys.h"
 #include "platform/desktop.h"
 #include "platform/key_events.h"
 #include "platform/keycodes.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   // The form design names this window Quintzir.
   setObjectName(QStringLiteral("Quintzir"));
+  WatchProgramKeys();
   setWindowTitle(Caption);
   setAccessibleName(Caption);
   QPalette pal = palette();
@@ -133,7 +135,7 @@ MainWindow::MainWindow(QWidget *parent)
       if (on) onKeySelected(i);
     });
     connect(o, &SSOption::keyPressed, this, [this](QKeyEvent *e) {
-      if (onKeyDown(KeyCodeOf(e), ShiftOf(e))) e->accept();
+      if (onKeyPress(e)) e->accept();
     });
   }
 
@@ -163,7 +165,7 @@ MainWindow::MainWindow(QWidget *parent)
     this->*init.button = b;
     connect(b, &SSCommand::clicked, this, init.clicked);
     connect(b, &SSCommand::keyPressed, this, [this](QKeyEvent *e) {
-      if (onKeyDown(KeyCodeOf(e), ShiftOf(e))) e->accept();
+      if (onKeyPress(e)) e->accept();
     });
   }
   connect(exitButton, &SSCommand::pressed, this, &MainWindow::onExitPressed);
@@ -314,6 +316,13 @@ void MainWindow::onHelpPressed() {
 }
 
 void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
+
+bool MainWindow::onKeyPress(const QKeyEvent *event) {
+  const int keyCode = KeyCodeOf(event);
+  // A held key, also one that closed the piano window or was pressed there, acts once.
+  if (IsRepeatKey(event)) return keyCode == keys::Escape || (keyCode >= 'A' && keyCode <= 'Z');
+  return onKeyDown(keyCode, ShiftOf(event));
+}
 
 bool MainWindow::onKeyDown(int keyCode, int) {
   if (keyCode >= 'A' && keyCode <= 'Z') {

@@ -40,6 +40,7 @@ class MainWindow : public QWidget {
   void onNotationClicked();
   // A key on any button or key selector. True when the key was handled (and is not passed on).
   bool onKeyDown(int keyCode, int shift);
+  bool onKeyPress(const QKeyEvent *event);
 
   // Controls. Each carries its name in the form design as objectName, an element of an
   // indexed control array as "Name_index" (keySelectors[3] is "Option3D1_3").

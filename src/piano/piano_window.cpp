@@ -12,12 +12,14 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTimer>
+#include <QWindow>
 
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano/keymap.h"
+#include "piano/program_keys.h"
 #include "piano/sound_controls.h"
-#include "piano/x11_autorepeat.h"
 #include "platform/key_events.h"
 #include "platform/midi_input.h"
 #include "platform/midi_service.h"
@@ -214,6 +216,11 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     bar->setPageStep(s.pageStep);
     bar->setValue(s.value);
     bar->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys scroll the view by default, Left raising the value; here Right
+    // raises it, as the right arrow button does.
+    bar->setInvertedControls(false);
+    // A dragged thumb sets its value once, where it is let go.
+    bar->setTracking(false);
     bar->setAccessibleName(QString::fromUtf8(s.name));
     this->*s.slider = bar;
   }
@@ -290,10 +297,15 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(midiInput, &midi::MidiInput::eventReceived, this, &PianoWindow::onInputEvent);
 
   helpButton->setFocus();
-  // Held keys then repeat as presses only, which PlayKey absorbs; elsewhere the auto-repeat
-  // mark on release events is relied on.
-  static const bool detectableAutoRepeat = RequestDetectableAutoRepeat();
-  Q_UNUSED(detectableAutoRepeat);
+  WatchProgramKeys();
+  shiftWatch_ = new QTimer(this);
+  shiftWatch_->setInterval(50);
+  connect(shiftWatch_, &QTimer::timeout, this, [this] {
+    CheckKeyboard();
+    CheckShiftUp();
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this] { CheckKeyboard(); });
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { CheckKeyboard(); });
 }
 
 PianoWindow::~PianoWindow() {
@@ -555,16 +567,25 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
     case QEvent::FocusIn:
       SelectorFocused = (watched == instrumentSelector);
+      CheckKeyboard();
+      break;
+    case QEvent::FocusOut:  // also when a pop-up menu takes the keyboard
+      CheckKeyboard();
       break;
     case QEvent::KeyPress: {
       if (watched == instrumentSelector) break;
       auto *ke = static_cast<QKeyEvent *>(event);
       const int code = KeyCodeOf(ke);
-      const bool ours = MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
+      const ControlKind kind = ControlKeyOf(code).kind;
+      const bool ours = MapIndexOf(code) >= 0 || kind != ControlKind::None;
       if (!ours) break;  // Tab, arrows, Space: the control's own
-      // An auto-repeated press is absorbed by PlayKey (the note played last) and repeats
-      // the slider and instrument steps, as holding the key should.
-      PianoKeyDown(code, ShiftOf(ke));
+      // A held key, also one first pressed in another window, starts no note and does not
+      // close the window or open the help again; the slider and instrument steps repeat,
+      // as holding the key should.
+      if (IsRepeatKey(ke) &&
+          (MapIndexOf(code) >= 0 || kind == ControlKind::Unload || kind == ControlKind::Help))
+        return true;
+      PianoKeyDown(code, ShiftStateOf(ke));
       return true;
     }
     case QEvent::KeyRelease: {
@@ -573,13 +594,90 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
       // Held keys repeat as release-and-press pairs: such a release is not a release.
       if (ke->isAutoRepeat()) return true;
       const int code = KeyCodeOf(ke);
-      PianoKeyUp(code, ShiftOf(ke));
+      PianoKeyUp(code, ShiftStateOf(ke));
       return MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
     }
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool PianoWindow::event(QEvent *event) {
+  const bool result = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::WindowBlocked:
+    case QEvent::WindowUnblocked:
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+      CheckKeyboard();
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+bool PianoWindow::HasKeyboard() const {
+  if (unloading_ || !isVisible() || isMinimized() || !isActiveWindow()) return false;
+  if (QApplication::activePopupWidget()) return false;  // the selector's list, a pop-up menu
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) return false;
+  const QWidget *focus = QApplication::focusWidget();
+  // The selector keeps its keys to itself.
+  return focus && focus->window() == this && focus != instrumentSelector;
+}
+
+void PianoWindow::CheckKeyboard() {
+  const bool now = HasKeyboard();
+  if (now == hasKeyboard_) return;
+  hasKeyboard_ = now;
+  if (now)
+    KeyboardBack();
+  else
+    KeyboardLost();
+}
+
+void PianoWindow::KeyboardLost() {
+  // A drag whose button release will never arrive here (a message box took over) ends as a
+  // release on a key.
+  if (dragging_) {
+    EndDrag();
+    ReleaseAllNotes();
+  }
+  RereadProgramKeys();
+  if (!ProgramKeys().AnyDown()) return;
+  // The keys down are released here, as far as the piano is concerned; a Shift key still
+  // down keeps sustaining until it comes up. Without a way to ask the platform, that is
+  // learnt from this program's other windows while one of them has the keyboard.
+  if (ProgramKeys().ShiftDown() && (KeysDownOnServer() || QGuiApplication::focusWindow())) {
+    awaitingShiftUp_ = true;
+    shiftWatch_->start();
+    return;
+  }
+  ReleaseAllNotes();
+}
+
+void PianoWindow::KeyboardBack() {
+  RereadProgramKeys();
+  CheckShiftUp();
+  // From now on a Shift release arrives here.
+  awaitingShiftUp_ = false;
+  shiftWatch_->stop();
+}
+
+void PianoWindow::CheckShiftUp() {
+  if (!awaitingShiftUp_) return;
+  const bool platformKnows = KeysDownOnServer().has_value();
+  if (platformKnows) RereadProgramKeys();
+  const bool shiftUp = !ProgramKeys().ShiftDown() ||
+                       (!platformKnows && !QGuiApplication::focusWindow() && !hasKeyboard_);
+  if (!shiftUp) return;
+  awaitingShiftUp_ = false;
+  shiftWatch_->stop();
+  ReleaseAllNotes();
 }
 
 PianoWindow *LoadedPianoWindow() { return gPianoWindow.data(); }

@@ -12,6 +12,7 @@
 #include "threed/threed.h"
 
 class QComboBox;
+class QTimer;
 class QGroupBox;
 class QScrollBar;
 class QProxyStyle;
@@ -110,6 +111,7 @@ class PianoWindow : public QWidget {
   bool SelectorFocused = false;
 
  protected:
+  bool event(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
@@ -125,9 +127,19 @@ class PianoWindow : public QWidget {
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
 
+  // The keyboard leaving the window: what is down then counts as released here.
+  bool HasKeyboard() const;
+  void CheckKeyboard();
+  void KeyboardLost();
+  void KeyboardBack();
+  void CheckShiftUp();
+
   QProxyStyle *sliderStyle_ = nullptr;
   bool dragging_ = false;
   bool unloading_ = false;
+  bool hasKeyboard_ = false;
+  bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
+  QTimer *shiftWatch_ = nullptr;
 };
 
 // The loaded piano window, nullptr while it is not loaded.

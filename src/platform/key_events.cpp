@@ -29,8 +29,10 @@ int KeyCodeOf(const QKeyEvent *event) {
 
 int ShiftOf(const QKeyEvent *event) {
   const Qt::KeyboardModifiers m = event->modifiers();
-  return keys::ShiftState(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
-                          m.testFlag(Qt::AltModifier), KeyCodeOf(event),
+  // AltGr counts as Ctrl and Alt held together.
+  const bool altGr = m.testFlag(Qt::GroupSwitchModifier);
+  return keys::ShiftState(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier) || altGr,
+                          m.testFlag(Qt::AltModifier) || altGr, KeyCodeOf(event),
                           event->type() == QEvent::KeyRelease);
 }
 

@@ -7,18 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "platform/midi_rtmidi.h"
-
-#ifdef ZAN_HAVE_PULSE
-#include <pulse/pulseaudio.h>
-#include <pulse/rtclock.h>
-#endif
+#include "platform/bounded_call.h"
+#include "platform/jack_probe.h"
+#include "platform/pulse_stream.h"
 
 namespace zan::midi {
 namespace {
@@ -27,15 +24,17 @@ namespace {
 // ten-note fortissimo chord of the GM piano just under full scale.
 constexpr double kGain = 0.6;
 constexpr int kOfflineRate = 48000;
+using Clock = std::chrono::steady_clock;
+// The time the audio open may take in all, and the part a PulseAudio server has to answer:
+// a server that accepts and never answers fails the open as quickly as no server would.
+constexpr auto kOpenAudioLimit = std::chrono::milliseconds(800);
+constexpr double kOpenConnectSeconds = 0.5;
+// How often a lost server is looked for, and how long it has to answer then.
+constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
+constexpr double kReconnectConnectSeconds = 0.5;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
 constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
-// How long a sound server may take to answer before the next output is tried.
-constexpr double kConnectTimeoutSeconds = 1.5;
-// The own stream's buffer grows by this step after repeated underruns, up to the limit.
-constexpr double kLatencyStepMs = 5.0;
-constexpr double kLatencyLimitMs = 40.0;
-constexpr int kUnderrunsPerStep = 2;
 
 std::string Environment(const char *name) {
   const char *value = std::getenv(name);
@@ -45,18 +44,6 @@ std::string Environment(const char *name) {
 bool IsFile(const std::string &path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A soundfont is a RIFF file of form "sfbk" (SF2, and SF3 with compressed samples). Other
-// files are refused before the loader, which reports them only through assertions.
-bool LooksLikeSoundFont(const std::string &path) {
-  char head[12] = {};
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-         std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 off_t FileSize(const std::string &path) {
@@ -77,45 +64,12 @@ void QuietFluidSynth() {
   });
 }
 
-// Messages from the user-interface thread to the audio thread. FluidSynth renders a whole
-// buffer under its API lock, so a note played on the synthesizer directly would wait for the
-// renderer; queued, the send returns at once and the audio thread applies the messages
-// before it renders its next buffer, which is the earliest they could sound anyway.
-// One producer (the sending thread), one consumer (the audio thread).
-class MessageQueue {
- public:
-  bool push(std::uint32_t message) {
-    const std::size_t head = head_.load(std::memory_order_relaxed);
-    if (head - tail_.load(std::memory_order_acquire) >= kSize) return false;
-    slots_[head % kSize] = message;
-    head_.store(head + 1, std::memory_order_release);
-    return true;
-  }
-  template <typename Apply>
-  void drain(Apply apply) {
-    std::size_t tail = tail_.load(std::memory_order_relaxed);
-    const std::size_t head = head_.load(std::memory_order_acquire);
-    for (; tail != head; ++tail) apply(slots_[tail % kSize]);
-    tail_.store(tail, std::memory_order_release);
-  }
-  bool empty() const {
-    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
-  }
-
- private:
-  static constexpr std::size_t kSize = 4096;
-  std::array<std::uint32_t, kSize> slots_{};
-  std::atomic<std::size_t> head_{0};
-  std::atomic<std::size_t> tail_{0};
-};
-
 // Plays one well-formed short message on the synthesizer.
-void Apply(fluid_synth_t *synth, std::uint32_t message) {
-  const int status = static_cast<int>(message & 0xFF);
-  const int data1 = static_cast<int>((message >> 8) & 0x7F);
-  const int data2 = static_cast<int>((message >> 16) & 0x7F);
-  const int channel = status & 0x0F;
-  switch (status & 0xF0) {
+void Apply(fluid_synth_t *synth, MidiMessage message) {
+  const int data1 = message.data1;
+  const int data2 = message.data2;
+  const int channel = message.channel();
+  switch (message.kind()) {
     case 0x80:
       fluid_synth_noteoff(synth, channel, data1);
       break;
@@ -138,307 +92,77 @@ void Apply(fluid_synth_t *synth, std::uint32_t message) {
       fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
       break;
     default:
-      if (status == 0xFF) fluid_synth_system_reset(synth);
+      if (message.status == 0xFF) fluid_synth_system_reset(synth);
       break;
   }
 }
 
 // Whether a message can be played: a status byte, data bytes in range, and a kind the
 // synthesizer knows.
-bool Playable(std::uint32_t message) {
-  const std::uint32_t status = message & 0xFF;
-  if (status < 0x80 || ((message >> 8) & 0xFF) > 127 || ((message >> 16) & 0xFF) > 127)
-    return false;
-  return status < 0xF0 || status == 0xFF;
+bool Playable(MidiMessage message) {
+  return message.wellFormed() && (message.status < 0xF0 || message.status == 0xFF);
 }
 
+// What an abandoned FluidSynth driver may still render from: the open gave up on it, so it
+// renders silence until it is deleted on the thread that was still opening it.
+// It has settings of its own, which live as long as it may still be opening.
+struct DriverTarget {
+  std::mutex mutex;
+  fluid_synth_t *synth = nullptr;
+  fluid_settings_t *settings = new_fluid_settings();
+  ~DriverTarget() {
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  // FluidSynth's audio thread, through new_fluid_audio_driver2.
+  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
+    auto *target = static_cast<DriverTarget *>(self);
+    std::unique_lock<std::mutex> lock(target->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !target->synth) {
+      for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+      return FLUID_OK;
+    }
+    if (nfx == 0) {
+      float *mixed[4] = {out[0], out[1], out[0], out[1]};
+      return fluid_synth_process(target->synth, len, 4, mixed, nout, out);
+    }
+    return fluid_synth_process(target->synth, len, nfx, fx, nout, out);
+  }
+};
+
 }  // namespace
-
-#ifdef ZAN_HAVE_PULSE
-// An own PulseAudio playback stream that the synthesizer fills from the server's write
-// requests. PA_STREAM_ADJUST_LATENCY makes the target length the whole latency, so notes
-// sound within about that time; FluidSynth's own pulseaudio driver buffers a full period
-// more.
-class PulseOutput {
- public:
-  ~PulseOutput() { stop(); }
-
-  // Connects to the default server (never spawns one). Learns the server's sample rate.
-  bool connect() {
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_) return false;
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "ZAN Midi Piano");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    context_ =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano", props);
-    pa_proplist_free(props);
-    if (!context_) return false;
-    pa_context_set_state_callback(context_, &PulseOutput::ContextState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
-    running_ = true;
-
-    pa_threaded_mainloop_lock(loop_);
-    pa_time_event *timer = armTimeout();
-    pa_context_state_t state;
-    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY &&
-           PA_CONTEXT_IS_GOOD(state) && !timedOut_)
-      pa_threaded_mainloop_wait(loop_);
-    bool ok = state == PA_CONTEXT_READY;
-    // The default sink's own rate, so the server need not resample (its default sample
-    // format can differ from the sink's).
-    if (ok) ok = await(pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this));
-    if (ok && !defaultSink_.empty())
-      ok = await(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(),
-                                                  &PulseOutput::SinkInfo, this));
-    disarm(timer);
-    pa_threaded_mainloop_unlock(loop_);
-    return ok;
-  }
-
-  std::uint32_t serverRate() const { return serverRate_; }
-
-  bool startStream(fluid_synth_t *synth, MessageQueue *queue, std::uint32_t rate, double targetMs) {
-    synth_ = synth;
-    queue_ = queue;
-    rate_ = rate;
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
-    pa_threaded_mainloop_lock(loop_);
-    stream_ = pa_stream_new(context_, "Midi Piano", &format, nullptr);
-    bool ok = stream_ != nullptr;
-    if (ok) {
-      pa_stream_set_state_callback(stream_, &PulseOutput::StreamState, this);
-      pa_stream_set_write_callback(stream_, &PulseOutput::Write, this);
-      pa_stream_set_underflow_callback(stream_, &PulseOutput::Underflow, this);
-      pa_buffer_attr attr;
-      attr.maxlength = static_cast<std::uint32_t>(-1);
-      targetMs_ = targetMs;
-      attr.tlength = bytesFor(targetMs);
-      attr.prebuf = static_cast<std::uint32_t>(-1);
-      attr.minreq = static_cast<std::uint32_t>(-1);
-      attr.fragsize = static_cast<std::uint32_t>(-1);
-      const auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
-      ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
-    }
-    if (ok) {
-      timedOut_ = false;
-      pa_time_event *timer = armTimeout();
-      pa_stream_state_t state;
-      while ((state = pa_stream_get_state(stream_)) != PA_STREAM_READY &&
-             PA_STREAM_IS_GOOD(state) && !timedOut_)
-        pa_threaded_mainloop_wait(loop_);
-      ok = state == PA_STREAM_READY;
-      // The sink's share of the latency is known once timing information has arrived.
-      if (ok) await(pa_stream_update_timing_info(stream_, &PulseOutput::Success, this));
-      disarm(timer);
-    }
-    pa_threaded_mainloop_unlock(loop_);
-    return ok;
-  }
-
-  void stop() {
-    if (loop_ && running_) pa_threaded_mainloop_lock(loop_);
-    if (stream_) {
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-    }
-    if (context_) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-      context_ = nullptr;
-    }
-    if (loop_ && running_) {
-      pa_threaded_mainloop_unlock(loop_);
-      pa_threaded_mainloop_stop(loop_);
-      running_ = false;
-    }
-    if (loop_) {
-      pa_threaded_mainloop_free(loop_);
-      loop_ = nullptr;
-    }
-    synth_ = nullptr;
-  }
-
-  double latencyMs() const {
-    if (!stream_) return 0;
-    pa_threaded_mainloop_lock(loop_);
-    const double ms = configuredLatencyLocked();
-    pa_threaded_mainloop_unlock(loop_);
-    return ms;
-  }
-  int underruns() const { return underruns_.load(); }
-
-  // The stream's present latency as the server reports it; -1 when unknown.
-  double streamLatencyMs() {
-    if (!stream_) return -1;
-    pa_threaded_mainloop_lock(loop_);
-    pa_usec_t usec = 0;
-    int negative = 0;
-    const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
-    pa_threaded_mainloop_unlock(loop_);
-    return ok ? (negative ? -static_cast<double>(usec) : static_cast<double>(usec)) / 1000.0 : -1;
-  }
-
- private:
-  static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-
-  std::uint32_t bytesFor(double ms) const {
-    return static_cast<std::uint32_t>(ms * rate_ / 1000.0) * kFrameBytes;
-  }
-
-  pa_time_event *armTimeout() {
-    timedOut_ = false;
-    return pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(kConnectTimeoutSeconds * 1e6),
-        &PulseOutput::Timeout, this);
-  }
-  void disarm(pa_time_event *timer) {
-    if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-  }
-
-  // The whole configured latency: the stream's buffer plus the sink's buffer, between which
-  // the server splits the requested target (mainloop locked).
-  double configuredLatencyLocked() const {
-    const pa_buffer_attr *attr = stream_ ? pa_stream_get_buffer_attr(stream_) : nullptr;
-    if (!attr) return 0;
-    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
-    const double sinkMs = timing ? static_cast<double>(timing->configured_sink_usec) / 1000.0 : 0;
-    return 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_ + sinkMs;
-  }
-
-  static void ContextState(pa_context *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-  static void StreamState(pa_stream *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-  static void Timeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    out->timedOut_ = true;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void ServerInfo(pa_context *, const pa_server_info *info, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    if (info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
-    if (info && info->default_sink_name) out->defaultSink_ = info->default_sink_name;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void SinkInfo(pa_context *, const pa_sink_info *info, int eol, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    if (!eol && info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void Success(pa_stream *, int, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-
-  // Waits (mainloop locked) for an operation to finish; false on timeout or no operation.
-  bool await(pa_operation *op) {
-    if (!op) return false;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !timedOut_)
-      pa_threaded_mainloop_wait(loop_);
-    pa_operation_unref(op);
-    return !timedOut_;
-  }
-
-  // Runs on the mainloop thread: renders exactly what the server asks for.
-  static void Write(pa_stream *stream, std::size_t bytes, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    while (bytes >= kFrameBytes) {
-      void *data = nullptr;
-      std::size_t chunk = bytes;
-      if (pa_stream_begin_write(stream, &data, &chunk) < 0 || !data) return;
-      const std::size_t frames = std::min(chunk, bytes) / kFrameBytes;
-      if (frames == 0) {
-        pa_stream_cancel_write(stream);
-        return;
-      }
-      float *samples = static_cast<float *>(data);
-      out->queue_->drain([out](std::uint32_t m) { Apply(out->synth_, m); });
-      fluid_synth_write_float(out->synth_, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
-      for (std::size_t i = 0; i < 2 * frames; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
-      pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-      bytes -= frames * kFrameBytes;
-    }
-  }
-
-  // A scheduler that wakes the audio thread late now and then empties a short buffer;
-  // when that repeats, the buffer grows a step.
-  static void Underflow(pa_stream *stream, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    ++out->underruns_;
-    if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
-    out->underrunsSinceStep = 0;
-    const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
-    if (!now || out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
-    out->targetMs_ += kLatencyStepMs;
-    pa_buffer_attr attr = *now;
-    attr.tlength = out->bytesFor(out->targetMs_);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
-      pa_operation_unref(op);
-  }
-
-  pa_threaded_mainloop *loop_ = nullptr;
-  pa_context *context_ = nullptr;
-  pa_stream *stream_ = nullptr;
-  fluid_synth_t *synth_ = nullptr;
-  MessageQueue *queue_ = nullptr;
-  bool running_ = false;
-  bool timedOut_ = false;
-  std::uint32_t serverRate_ = 48000;
-  std::uint32_t rate_ = 48000;
-  std::string defaultSink_;
-  double targetMs_ = 0;
-  int underrunsSinceStep = 0;
-  std::atomic<int> underruns_{0};
-};
-#else
-class PulseOutput {
- public:
-  bool connect() { return false; }
-  std::uint32_t serverRate() const { return 48000; }
-  bool startStream(fluid_synth_t *, MessageQueue *, std::uint32_t, double) { return false; }
-  void stop() {}
-  double latencyMs() const { return 0; }
-  int underruns() const { return 0; }
-  double streamLatencyMs() { return -1; }
-};
-#endif
 
 struct SynthDevice::Impl {
   fluid_settings_t *settings = nullptr;
   fluid_synth_t *synth = nullptr;
   fluid_audio_driver_t *driver = nullptr;
-  std::unique_ptr<PulseOutput> pulse;
+  std::shared_ptr<DriverTarget> driverTarget;
   double driverLatencyMs = 0;
-  // Set while an audio thread drains the queue; without one, messages are played directly.
-  bool queued = false;
-  MessageQueue queue;
 
-  // FluidSynth's audio thread, through new_fluid_audio_driver2.
-  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
-    auto *impl = static_cast<Impl *>(self);
-    impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
-    if (nfx == 0) {
-      float *mixed[4] = {out[0], out[1], out[0], out[1]};
-      return fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
-    }
-    return fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
+  // The own stream, replaced by the reconnecting thread when its server went away.
+  mutable std::mutex sinkMutex;
+  std::unique_ptr<AudioSink> sink;
+  std::thread reconnector;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+
+  void renderInto(float *left, float *right, int frames, int step) {
+    fluid_synth_write_float(synth, frames, left, 0, step, right, 0, step);
   }
 
   ~Impl() {
+    if (reconnector.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        stopping = true;
+      }
+      stopSignal.notify_all();
+      reconnector.join();
+    }
     // The audio thread renders from the synthesizer: stop it first.
-    if (pulse) pulse->stop();
-    pulse.reset();
+    if (sink) sink->stop();
+    sink.reset();
     if (driver) delete_fluid_audio_driver(driver);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
@@ -479,19 +203,23 @@ SynthDevice::~SynthDevice() { close(); }
 bool SynthDevice::open() {
   close();
   QuietFluidSynth();
+  const auto deadline = Clock::now() + kOpenAudioLimit;
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
-  if (!IsFile(soundFontPath_) || !LooksLikeSoundFont(soundFontPath_)) return false;
+  if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
 
   impl_ = std::make_unique<Impl>();
   const std::string &audio = options_.audio;
+  std::unique_ptr<PulseStream> pulse;
+  bool pulseHung = false;
   // The server's rate is learnt before the synthesizer exists, so no resampling follows.
   if (audio.empty() || audio == "pulse") {
-    impl_->pulse = std::make_unique<PulseOutput>();
-    if (impl_->pulse->connect()) {
-      sampleRate_ = static_cast<int>(impl_->pulse->serverRate());
+    pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+    if (pulse->connect()) {
+      sampleRate_ = static_cast<int>(pulse->sampleRate());
     } else {
-      impl_->pulse.reset();
+      pulseHung = pulse->serverHung();
+      pulse.reset();
       if (audio == "pulse") return (close(), false);
     }
   } else {
@@ -508,60 +236,111 @@ bool SynthDevice::open() {
   if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
 
-  if (!openAudio()) return (close(), false);
-  return true;
-}
-
-bool SynthDevice::openAudio() {
-  const std::string &audio = options_.audio;
   if (audio == "none") {
     output_ = "none";
     return true;
   }
-  if (impl_->pulse) {
-    if (openPulseStream()) return true;
-    impl_->pulse.reset();
-    if (audio == "pulse") return false;
+  if (pulse) {
+    if (startSink(std::move(pulse))) {
+      startReconnecting();
+      return true;
+    }
+    if (audio == "pulse") return (close(), false);
   }
-  if (!audio.empty()) return openFluidDriver(audio);
-  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"})
-    if (openFluidDriver(driver)) return true;
-  return false;
+  if (!audio.empty()) return openFluidDriver(audio, deadline) || (close(), false);
+  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"}) {
+    // A server that accepted and never answered the stream would keep this driver waiting
+    // as well.
+    if (pulseHung && std::strcmp(driver, "pulseaudio") == 0) continue;
+    if (openFluidDriver(driver, deadline)) return true;
+  }
+  return (close(), false);
 }
 
-bool SynthDevice::openPulseStream() {
-  impl_->queued = true;
-  if (!impl_->pulse->startStream(impl_->synth, &impl_->queue,
-                                 static_cast<std::uint32_t>(sampleRate_),
-                                 options_.targetLatencyMs)) {
-    impl_->queued = false;
-    return false;
-  }
-  output_ = "pulse-stream";
+bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
+  Impl *impl = impl_.get();
+  const bool started =
+      sink->start([impl](float *left, float *right, int frames,
+                         int step) { impl->renderInto(left, right, frames, step); },
+                  static_cast<std::uint32_t>(sampleRate_));
+  if (!started) return false;
+  output_ = sink->name();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  impl_->sink = std::move(sink);
   return true;
 }
 
-bool SynthDevice::openFluidDriver(const std::string &driver) {
+// A server that went away (ended, crashed, restarted after an update) is looked for again
+// every half second, on a thread of its own, and the stream is started anew on it; the
+// synthesizer and everything sent to it stay as they are.
+void SynthDevice::startReconnecting() {
+  Impl *impl = impl_.get();
+  const double targetMs = options_.targetLatencyMs;
+  const auto rate = static_cast<std::uint32_t>(sampleRate_);
+  impl->reconnector = std::thread([impl, targetMs, rate] {
+    std::unique_lock<std::mutex> stop(impl->stopMutex);
+    while (
+        !impl->stopSignal.wait_for(stop, kReconnectInterval, [impl] { return impl->stopping; })) {
+      {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        if (!impl->sink || !impl->sink->lost()) continue;
+      }
+      stop.unlock();
+      auto fresh = std::make_unique<PulseStream>(targetMs, kReconnectConnectSeconds);
+      const bool ok =
+          fresh->connect() &&
+          fresh->start([impl](float *left, float *right, int frames,
+                              int step) { impl->renderInto(left, right, frames, step); },
+                       rate);
+      std::unique_ptr<AudioSink> old;
+      if (ok) {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        old = std::move(impl->sink);
+        impl->sink = std::move(fresh);
+      }
+      if (old) old->stop();
+      fresh.reset();
+      stop.lock();
+    }
+  });
+}
+
+bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point deadline) {
   // Drivers that cannot work here are not tried: ALSA without sound devices, JACK
   // without a running server (libjack would try to start one).
   if (driver == "alsa" && access("/dev/snd", F_OK) != 0) return false;
   if (driver == "jack" && !JackServerRunning()) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
   int period = 256;
   int periods = 2;
   if (driver == "pulseaudio" || driver == "pipewire") period = 512;  // 256 underruns often
-  fluid_settings_t *s = impl_->settings;
+  auto target = std::make_shared<DriverTarget>();
+  target->synth = impl_->synth;
+  fluid_settings_t *s = target->settings;
+  if (!s) return false;
+  fluid_settings_setnum(s, "synth.sample-rate", sampleRate_);
   fluid_settings_setstr(s, "audio.driver", driver.c_str());
   fluid_settings_setint(s, "audio.period-size", period);
   fluid_settings_setint(s, "audio.periods", periods);
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
   fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
-  impl_->queued = true;
-  impl_->driver = new_fluid_audio_driver2(s, &Impl::Render, impl_.get());
-  if (!impl_->driver) {
-    impl_->queued = false;
+  // The driver connects to its server inside new_fluid_audio_driver2, unbounded: it runs
+  // on a thread of its own, and a driver that answers too late is deleted there.
+  const auto made = CallBounded<fluid_audio_driver_t *>(
+      [s, target] { return new_fluid_audio_driver2(s, &DriverTarget::Render, target.get()); },
+      [target](fluid_audio_driver_t *late) {
+        if (late) delete_fluid_audio_driver(late);
+      },
+      left);
+  if (!made || !*made) {
+    std::lock_guard<std::mutex> lock(target->mutex);
+    target->synth = nullptr;
     return false;
   }
+  impl_->driver = *made;
+  impl_->driverTarget = target;
   output_ = "fluidsynth:" + driver;
   double rate = sampleRate_;
   fluid_settings_getnum(s, "synth.sample-rate", &rate);
@@ -569,23 +348,11 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
   return true;
 }
 
-bool SynthDevice::send(std::uint32_t message) {
+bool SynthDevice::send(MidiMessage message) {
   if (!impl_ || !impl_->synth || !Playable(message)) return false;
-  if (!impl_->queued) {
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A program change may load the instrument's samples (the large soundfont loads them on
-  // first use), which must not happen on the audio thread: it is played here, in order
-  // behind what is queued.
-  if ((message & 0xF0) == 0xC0) {
-    for (int i = 0; i < 500 && !impl_->queue.empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A full queue means the audio thread has stopped: the message is dropped.
-  return impl_->queue.push(message);
+  // FluidSynth's calls may come from any thread; it hands voice changes to its renderer.
+  Apply(impl_->synth, message);
+  return true;
 }
 
 void SynthDevice::close() {
@@ -594,22 +361,31 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
+  if (!impl_ || !impl_->synth || impl_->driver || frames <= 0) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+    if (impl_->sink) return;
+  }
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
 }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;
-  if (impl_->pulse) return impl_->pulse->latencyMs();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  if (impl_->sink) return impl_->sink->configuredLatencyMs();
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
-
-}  // namespace zan::midi
-
-namespace zan::midi {
-double SynthDevice::streamLatencyMs() const {
-  return impl_ && impl_->pulse ? impl_->pulse->streamLatencyMs() : -1;
+int SynthDevice::underruns() const {
+  if (!impl_) return 0;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->underruns() : 0;
 }
+
+double SynthDevice::streamLatencyMs() const {
+  if (!impl_) return -1;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->streamLatencyMs() : -1;
+}
+
 }  // namespace zan::midi

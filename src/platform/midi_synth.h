@@ -8,12 +8,13 @@
 // distribution's default GM soundfont. ZAN_AUDIO chooses the output: unset or empty for the
 // automatic choice, "none" for no audio output, "pulse" for the own PulseAudio stream only,
 // or the name of one FluidSynth audio driver ("pulseaudio", "pipewire", "alsa", "jack", ...).
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio_sink.h"
 #include "platform/midi_service.h"
 
 namespace zan::midi {
@@ -43,9 +44,10 @@ class SynthDevice final : public Device {
 
   // Creates the synthesizer, loads the soundfont and starts the audio output; false when
   // the soundfont cannot be loaded or no audio output opens (unless the output is "none").
+  // The audio open takes at most about 0.8 s, also against a server that never answers.
+  // The own PulseAudio stream comes back by itself when its server ended and starts again.
   bool open() override;
-  // Plays one short message: status in byte 0, data bytes in bytes 1 and 2.
-  bool send(std::uint32_t message) override;
+  bool send(MidiMessage message) override;
   void close() override;
 
   // With the output "none": renders `frames` stereo frames into the two buffers.
@@ -65,9 +67,9 @@ class SynthDevice final : public Device {
   struct Impl;
 
  private:
-  bool openAudio();
-  bool openPulseStream();
-  bool openFluidDriver(const std::string &driver);
+  bool startSink(std::unique_ptr<AudioSink> sink);
+  void startReconnecting();
+  bool openFluidDriver(const std::string &driver, std::chrono::steady_clock::time_point deadline);
 
   SynthOptions options_;
   std::unique_ptr<Impl> impl_;

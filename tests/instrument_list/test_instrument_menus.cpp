@@ -262,8 +262,8 @@ void TestInstrumentMenus::choiceReachesThePiano() {
   QCOMPARE(piano->instrumentSelector->currentIndex(), 84);
   QVERIFY(piano->instrumentFrame->title().contains(QStringLiteral("Instrument Nr. 84")));
   QCOMPARE(ChannelInstrument[2], 84);
-  const std::vector<std::uint32_t> sent = midiRecorder.messages();
-  QVERIFY(std::find(sent.begin(), sent.end(), 0xC2u | (84u << 8)) != sent.end());
+  const std::vector<MidiMessage> sent = midiRecorder.messages();
+  QVERIFY(std::find(sent.begin(), sent.end(), MidiMessage{0xC2, 84, 0}) != sent.end());
   UnloadPianoWindow();
   midi::InstallRecorder(nullptr);
 }

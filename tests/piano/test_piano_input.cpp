@@ -10,6 +10,7 @@
 #include "piano_test_support.h"
 #include "platform/midi_input.h"
 #include "shared/forms.h"
+#include "shared/midi_message.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
 #include "shared/shared.h"
@@ -175,8 +176,8 @@ class PianoInputTest : public QObject {
     Close();
     std::vector<midi::RecordedEvent> events = rec_.events;
     QCOMPARE(events.size(), std::size_t(3));
-    QCOMPARE(events[0].message, PackShortMessage(0x90, 60, 0));
-    QCOMPARE(events[1].message, PackShortMessage(0xB0, 64, 0));
+    QCOMPARE(events[0].message, (MidiMessage{0x90, 60, 0}));
+    QCOMPARE(events[1].message, (MidiMessage{0xB0, 64, 0}));
     QCOMPARE(events[2].kind, midi::RecordedEvent::Close);
   }
 

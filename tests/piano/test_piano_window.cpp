@@ -4,14 +4,19 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "piano/held_notes.h"
+#include "piano/key_tracker.h"
+#include "piano/program_keys.h"
 #include "piano/x11_autorepeat.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
@@ -31,6 +36,7 @@ class PianoWindowTest : public QObject {
   QTemporaryDir dir_;
   midi::Recorder rec_;
   QWidget mainWindow_;
+  QPushButton *mainButton_ = nullptr;  // takes the keyboard in the main window
 
   PianoWindow *Open() {
     ShowPianoWindow();
@@ -64,6 +70,8 @@ class PianoWindowTest : public QObject {
     ProgramDir = dir_.path();
     midi::InstallRecorder(&rec_);
     MainWindowWidget = &mainWindow_;
+    mainButton_ = new QPushButton(QStringLiteral("main"), &mainWindow_);
+    mainWindow_.resize(200, 100);
   }
   void cleanupTestCase() {
     midi::InstallRecorder(nullptr);
@@ -73,6 +81,7 @@ class PianoWindowTest : public QObject {
     QFile::remove(SettingsFilePath());
     CurrentChannel = 0;
     HeldCount = 0;
+    ProgramKeys().Clear();  // no key is down as a test starts
     rec_.clear();
     rec_.failOpen = false;
   }
@@ -670,7 +679,7 @@ class PianoWindowTest : public QObject {
     rec_.clear();
     const auto shift = Mods(true, false, false);
     Press(ShiftKey);
-    for (int i = 0; i < HeldNotesSize; ++i) Press(i % 2 ? Z : T, shift);
+    for (int i = 0; i < HeldNotesSize; ++i) Tap(i % 2 ? Z : T, shift);
     QCOMPARE(int(HeldCount), HeldNotesSize);
     QCOMPARE(Sent().size(), std::size_t(HeldNotesSize));
     Press(Less, shift);  // no room left: not started, its key stays up
@@ -713,8 +722,8 @@ class PianoWindowTest : public QObject {
     QVERIFY(!PianoWindowLoaded());
     // The note off reaches the output before it closes.
     QCOMPARE(rec_.events.size(), std::size_t(3));
-    QCOMPARE(rec_.events[0].message, PackShortMessage(0x90, 72, 100));
-    QCOMPARE(rec_.events[1].message, PackShortMessage(0x90, 72, 0));
+    QVERIFY(rec_.events[0].message == (MidiMessage{0x90, 72, 100}));
+    QVERIFY(rec_.events[1].message == (MidiMessage{0x90, 72, 0}));
     QCOMPARE(rec_.events[1].handle, rec_.events[0].handle);
     QCOMPARE(rec_.events[2].kind, midi::RecordedEvent::Close);
     QCOMPARE(HeldCount, std::int16_t(0));
@@ -761,53 +770,363 @@ class PianoWindowTest : public QObject {
     QCOMPARE(Sent().back(), ProgramChangeMessage(0, 127));
   }
 
+  // --- The keyboard leaving the piano ---------------------------------------------------
+
+  // Takes the keyboard away from the piano in one of the ways a user can, runs whileAway
+  // there, and gives the keyboard back.
+  void Away(PianoWindow *p, const QString &how, const std::function<void()> &whileAway) {
+    if (!p->isActiveWindow()) p->activateWindow();
+    QTRY_VERIFY(p->isActiveWindow());
+    p->volumeSlider->setFocus();
+    if (how == "other window") {
+      mainWindow_.showNormal();
+      mainWindow_.activateWindow();
+      mainButton_->setFocus();
+      QTRY_VERIFY(mainWindow_.isActiveWindow());
+      whileAway();
+      p->activateWindow();
+      QTRY_VERIFY(p->isActiveWindow());
+    } else if (how == "selector list") {
+      p->instrumentSelector->showPopup();
+      QTRY_VERIFY(QApplication::activePopupWidget());
+      whileAway();
+      p->instrumentSelector->hidePopup();
+    } else if (how == "pop-up menu") {
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget *menu = QApplication::activePopupWidget();
+        seen = menu != nullptr;
+        whileAway();
+        if (menu) menu->close();
+      });
+      QTest::mouseClick(p->helpButton, Qt::LeftButton);
+      QVERIFY(seen);
+    } else if (how == "message box") {
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        seen = box != nullptr;
+        whileAway();
+        if (box) box->accept();
+      });
+      Press(FKey(1));
+      QVERIFY(seen);
+      Release(FKey(1));
+    } else if (how == "minimised") {
+      p->showMinimized();
+      QTRY_VERIFY(p->isMinimized());
+      whileAway();
+      ShowPianoWindow();
+      p->activateWindow();
+      QTRY_VERIFY(p->isActiveWindow());
+    }
+    p->volumeSlider->setFocus();
+  }
+
+  void keyboardLeaving_data() {
+    QTest::addColumn<QString>("how");
+    for (const char *how :
+         {"other window", "selector list", "pop-up menu", "message box", "minimised"})
+      QTest::newRow(how) << QString(how);
+  }
+  // A chord held as the keyboard leaves ends there; its keys, let go later, start nothing,
+  // and the next press plays again.
+  void keyboardLeaving() {
+    QFETCH(QString, how);
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const Key U{Qt::Key_U, 30, "u"};
+    Press(T);
+    Press(U);
+    QString whileAway;
+    int pressedAway = -1;
+    Away(p, how, [&] {
+      whileAway = Fmt(Sent());
+      pressedAway = PressedKeys(p);
+      Press(T);  // auto-repeat of the held key, arriving elsewhere
+    });
+    QCOMPARE(whileAway, Fmt({NoteOnMessage(0, 72, 100), NoteOnMessage(0, 76, 100),
+                             NoteOffMessage({72, 0, 0}), NoteOffMessage({76, 0, 0})}));
+    QCOMPARE(pressedAway, 0);
+    QVERIFY(!p->playMarker->isVisible());
+    rec_.clear();
+    Press(U);  // still held: a repeat, no note
+    Release(T);
+    Release(U);
+    QCOMPARE(Fmt(Sent()), QString());
+    Tap(T);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOffMessage({72, 0, 0})}));
+  }
+
+  // Nothing down as the keyboard leaves: notes left by a mouse release outside the keys
+  // keep sounding.
+  void keyboardLeavingWithNothingDown() {
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
+    Away(p, "other window", [] {});
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100)}));
+    Tap(D);
+    QCOMPARE(Sent().size(), std::size_t(2));
+  }
+
+  // Shift held as the keyboard leaves goes on sustaining until it comes up, wherever.
+  void shiftHeldAsTheKeyboardLeaves() {
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const auto shift = Mods(true, false, false);
+    Press(ShiftKey);
+    Tap(T, shift);
+    QString sustained, afterShiftUp;
+    Away(p, "message box", [&] {
+      QTest::qWait(120);
+      sustained = Fmt(Sent());
+      Release(ShiftKey, shift);  // reaches the message box
+      QTRY_COMPARE(Sent().size(), std::size_t(2));
+      afterShiftUp = Fmt(Sent());
+    });
+    QCOMPARE(sustained, Fmt({NoteOnMessage(0, 72, 100)}));
+    QCOMPARE(afterShiftUp, Fmt({NoteOnMessage(0, 72, 100), NoteOffMessage({72, 0, 0})}));
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  void eitherShiftKeySustains() {
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const auto shift = Mods(true, false, false);
+    Press(ShiftKey);
+    Press(RightShiftKey, shift);
+    Tap(T, shift);
+    Release(ShiftKey, shift);  // the other Shift key is still down
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100)}));
+    Release(RightShiftKey, shift);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 72, 100), NoteOffMessage({72, 0, 0})}));
+    QCOMPARE(PressedKeys(p), 0);
+  }
+
+  void altGrPlaysTheAltRange_data() {
+    QTest::addColumn<bool>("modifierReported");
+    QTest::newRow("key down only") << false;
+    QTest::newRow("group switch modifier") << true;
+  }
+  void altGrPlaysTheAltRange() {
+    QFETCH(bool, modifierReported);
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    const Qt::KeyboardModifiers mods =
+        modifierReported ? Qt::KeyboardModifiers(Qt::GroupSwitchModifier) : Qt::NoModifier;
+    Press(AltGrKey);
+    Press(T, mods);  // map index 24 in the Alt range: key 24, note 48
+    Press(Less, mods);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 48, 100), NoteOnMessage(0, 24, 100)}));
+    QCOMPARE(p->keys[0]->bevel(), int(BevelNone));
+    Release(AltGrKey, mods);
+    QCOMPARE(Sent().size(), std::size_t(4));
+  }
+
+  // F1 while the mouse button holds a key: the box takes over, the drag ends with its
+  // pointer, and the next press on a key plays.
+  void dragInterruptedByMessageBox() {
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+    QVERIFY(QApplication::overrideCursor());
+    bool cursorDuringBox = true;
+    QTimer::singleShot(0, [&] {
+      cursorDuringBox = QApplication::overrideCursor() != nullptr;
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->accept();
+    });
+    Press(FKey(1));
+    Release(FKey(1));
+    QVERIFY(!cursorDuringBox);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!p->Dragging());
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 64, 100), NoteOffMessage({64, 0, 0})}));
+    rec_.clear();
+    p->activateWindow();
+    QTRY_VERIFY(p->isActiveWindow());
+    MousePress(p, Qt::LeftButton, {}, KeyPoint(p, 41));
+    MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 41));
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 65, 100), NoteOffMessage({65, 0, 0})}));
+  }
+
+  // A letter held in the main window opened the piano: its repeats there play nothing.
+  void heldKeyFromAnotherWindowIsNoNewPress() {
+    mainWindow_.showNormal();
+    mainWindow_.activateWindow();
+    mainButton_->setFocus();
+    QTRY_VERIFY(mainWindow_.isActiveWindow());
+    Press(N);  // reaches the main window
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    for (int i = 0; i < 3; ++i) Press(N);
+    QCOMPARE(Fmt(Sent()), QString());
+    QCOMPARE(PressedKeys(p), 0);
+    Release(N);
+    Tap(N);
+    QCOMPARE(Fmt(Sent()), Fmt({NoteOnMessage(0, 59, 100), NoteOffMessage({59, 0, 0})}));
+  }
+
+  // --- Sliders --------------------------------------------------------------------------
+
+  void sliderDirections_data() {
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("step");
+    for (int i = 0; i < 4; ++i) {
+      const QString n = QString::number(i);
+      QTest::newRow(qPrintable(n + " Right")) << i << "Right" << 1;
+      QTest::newRow(qPrintable(n + " Left")) << i << "Left" << -1;
+      QTest::newRow(qPrintable(n + " right arrow")) << i << "right arrow" << 1;
+      QTest::newRow(qPrintable(n + " left arrow")) << i << "left arrow" << -1;
+    }
+  }
+  void sliderDirections() {
+    QFETCH(int, slider);
+    QFETCH(QString, input);
+    QFETCH(int, step);
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    QScrollBar *s = p->sliders()[std::size_t(slider)];
+    s->setValue(slider == 3 ? 2 : 5);
+    const int before = s->value();
+    s->setFocus();
+    if (input == "Right" || input == "Left") {
+      QTest::keyClick(s, input == "Right" ? Qt::Key_Right : Qt::Key_Left);
+    } else {
+      const int h = s->height();
+      const QPoint at =
+          input == "right arrow" ? QPoint(s->width() - h / 2, h / 2) : QPoint(h / 2, h / 2);
+      QTest::mouseClick(s, Qt::LeftButton, {}, at);
+    }
+    QCOMPARE(s->value(), before + step);
+  }
+
+  // Drags the thumb of a slider from its value to another, through every value between.
+  static void DragThumb(QScrollBar *s, int to) {
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = s->orientation();
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = opt.sliderValue = s->value();
+    opt.singleStep = s->singleStep();
+    opt.pageStep = s->pageStep();
+    const QRect thumb =
+        s->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, s);
+    const QRect groove =
+        s->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, s);
+    const QPoint start = thumb.center();
+    QTest::mousePress(s, Qt::LeftButton, {}, start);
+    const int span = groove.width() - thumb.width();
+    const int from = s->value();
+    for (int v = from; v != to; v += (to > from ? 1 : -1)) {
+      const int x = start.x() + span * (v + (to > from ? 1 : -1) - from) / s->maximum();
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, start.y()),
+                       s->mapToGlobal(QPointF(x, start.y())), Qt::NoButton, Qt::LeftButton, {});
+      QApplication::sendEvent(s, &move);
+    }
+    const int x = start.x() + span * (to - from) / s->maximum();
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(x, start.y()));
+  }
+
+  void channelThumbDragSwitchesOnce() {
+    ChannelSettings st = DefaultChannelSettings();
+    st.Instrument[12] = 40;
+    st.Pan[12] = 20;
+    st.Instrument[5] = 7;  // passed on the way: never sent
+    WriteSettings(st);
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    DragThumb(p->channelSlider, 12);
+    QCOMPARE(p->channelSlider->value(), 12);
+    QCOMPARE(Fmt(Sent()), Fmt({ProgramChangeMessage(12, 40), PanMessage(12, 20)}));
+    QCOMPARE(Caption(p->channelFrame), QString("Midi Kanal  13"));
+  }
+
+  void panThumbDragSendsOnce() {
+    PianoWindow *p = Open();
+    QVERIFY(p);
+    rec_.clear();
+    DragThumb(p->panSlider, 100);
+    QVERIFY(std::abs(p->panSlider->value() - 100) <= 2);
+    QCOMPARE(Fmt(Sent()), Fmt({PanMessage(0, p->panSlider->value())}));
+  }
+
   // --- Random sequences ----------------------------------------------------------------
 
   void randomSequencesLeaveNothingSounding() {
+    const char *aways[] = {"other window", "selector list", "pop-up menu", "message box"};
     for (unsigned seed = 1; seed <= 12; ++seed) {
       std::mt19937 rng(seed);
       auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
       PianoWindow *p = Open();
       QVERIFY(p);
       rec_.clear();
+      // What the user holds down: note keys by their place in NoteKeys(), and modifiers.
+      std::set<std::size_t> held;
       bool shift = false, ctrl = false, alt = false, mouse = false;
+      auto mods = [&] { return Mods(shift, ctrl, alt); };
+      // Lets go of a random held key (wherever the keyboard is).
+      auto letGoOne = [&] {
+        if (!held.empty()) {
+          auto it = std::next(held.begin(), pick(int(held.size())));
+          Release(NoteKeys()[*it].first, mods());
+          held.erase(it);
+        } else if (shift) {
+          Release(ShiftKey, mods());
+          shift = false;
+        } else if (ctrl) {
+          Release(CtrlKey, mods());
+          ctrl = false;
+        }
+      };
       for (int step = 0; step < 600; ++step) {
         p = LoadedPianoWindow();
         if (!p) {
           p = Open();
           QVERIFY(p);
-          shift = ctrl = alt = mouse = false;
         }
-        const auto mods = Mods(shift, ctrl, alt);
         const int op = pick(100);
-        if (op < 35) {
-          const auto &[key, index] = NoteKeys()[std::size_t(pick(int(NoteKeys().size())))];
-          Press(key, mods);
-          if (pick(3)) Release(key, mods, pick(4) == 0);  // sometimes an auto-repeat release
-        } else if (op < 45) {
-          Press(ShiftKey, mods);
+        if (op < 30) {
+          const std::size_t k = std::size_t(pick(int(NoteKeys().size())));
+          Press(NoteKeys()[k].first, mods());  // a held key presses again: auto-repeat
+          held.insert(k);
+        } else if (op < 42) {
+          letGoOne();
+        } else if (op < 48) {
+          if (!shift)
+            Press(ShiftKey, mods());
+          else
+            Release(ShiftKey, mods());
           shift = !shift;
-          if (!shift) Release(ShiftKey, Mods(true, ctrl, alt));
-        } else if (op < 52) {
+        } else if (op < 53) {
           if (!ctrl)
-            Press(CtrlKey, mods);
+            Press(CtrlKey, mods());
           else
-            Release(CtrlKey, mods);
+            Release(CtrlKey, mods());
           ctrl = !ctrl;
-        } else if (op < 58) {
+        } else if (op < 57) {
           if (!alt)
-            Press(AltKey, mods);
+            Press(AltKey, mods());
           else
-            Release(AltKey, mods);
+            Release(AltKey, mods());
           alt = !alt;
-        } else if (op < 75) {
+        } else if (op < 68) {
           const Key pads[] = {Pad7, Pad1, Pad9, Pad3};
-          const Key &k = pads[pick(4)];
-          Press(k, mods);
-          Release(k, mods);
-        } else if (op < 80) {
-          Tap(FKey(2 + pick(11)), mods);
-        } else if (op < 97) {
+          Tap(pads[pick(4)], mods());
+        } else if (op < 71) {
+          Tap(FKey(2 + pick(11)), mods());
+        } else if (op < 87) {
           const int key = pick(KeyCount);
           if (!mouse) {
             MousePress(p, Qt::LeftButton, {}, KeyPoint(p, key));
@@ -819,27 +1138,46 @@ class PianoWindowTest : public QObject {
             MouseRelease(p, Qt::LeftButton, {}, at);
             mouse = false;
           }
+        } else if (op < 98) {
+          // The keyboard goes elsewhere; some keys (or the mouse button, which a drag
+          // then never sees) are let go there.
+          const QString how = aways[pick(4)];
+          const int letGo = pick(3);
+          Away(p, how, [&] {
+            if (how == "message box" || how == "other window") mouse = false;
+            for (int i = 0; i < letGo; ++i) letGoOne();
+          });
+          if (mouse && how != "message box" && how != "other window") {
+            MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, pick(KeyCount)));
+            mouse = false;
+          }
         } else {
           if (mouse) MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
           mouse = false;
+          while (!held.empty() || shift || ctrl) letGoOne();
+          if (alt) Release(AltKey, mods());
+          alt = false;
           Close();
         }
       }
       p = LoadedPianoWindow();
       if (!p) p = Open();
       QVERIFY(p);
-      if (mouse) MouseRelease(p, Qt::LeftButton, {}, QPoint(200, 10));
-      if (shift) Release(ShiftKey, Mods(true, ctrl, alt));
-      Tap(D);  // a final release
+      // Everything is let go; the mouse over a key.
+      if (mouse) MouseRelease(p, Qt::LeftButton, {}, KeyPoint(p, 40));
+      while (!held.empty() || shift || ctrl) letGoOne();
+      if (alt) Release(AltKey, mods());
+      // Notes left on purpose by a mouse release outside the keys end with a key release.
+      Tap(D);
 
       // Every note on has had exactly one note off, on its own channel and output.
       std::map<std::pair<int, int>, std::vector<std::int16_t>> sounding;  // (channel, note)
       int ons = 0;
       for (const auto &e : rec_.events) {
         if (e.kind != midi::RecordedEvent::Message) continue;
-        QCOMPARE(e.message >> 24, 0u);
-        const int status = int(e.message & 0xFF), note = int((e.message >> 8) & 0xFF);
-        const int velocity = int((e.message >> 16) & 0xFF);
+        QVERIFY(e.message.status >= 0 && e.message.status <= 0xFF);
+        const int status = e.message.status, note = e.message.data1;
+        const int velocity = e.message.data2;
         QVERIFY(note <= 127 && velocity <= 127);
         if ((status & 0xF0) != 0x90) continue;
         auto &open = sounding[{status & 0x0F, note}];

@@ -14,6 +14,7 @@
 
 #include "platform/midi_input.h"
 #include "platform/midi_rtmidi.h"
+#include "private_shm.h"
 
 using namespace zan::midi;
 using Kind = InputEvent::Kind;
@@ -312,5 +313,10 @@ class TestMidiInputJack : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestMidiInputJack)
+int main(int argc, char **argv) {
+  zan::test::PrivateSharedMemory();
+  QCoreApplication app(argc, argv);
+  TestMidiInputJack test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_midi_input_jack.moc"

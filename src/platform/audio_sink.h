@@ -1,0 +1,41 @@
+#pragma once
+// Where the built-in synthesizer's audio goes. A sink owns an audio thread (or a sound
+// server's callback) and asks its render function for exactly the frames it is about to
+// play; the synthesizer knows nothing of the sound system behind it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zan::midi {
+
+// Fills `frames` stereo frames: sample i of the left channel at left[i * step], of the right
+// channel at right[i * step] (step 2 with left + 1 == right for interleaved buffers, 1 for
+// separate ones). Called on the sink's audio thread.
+using RenderFunction = std::function<void(float *left, float *right, int frames, int step)>;
+
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  // Reaches the sound system, bounded in time, and learns its sample rate; false when it
+  // does not answer.
+  virtual bool connect() = 0;
+  // The rate the output plays without resampling; known after connect().
+  virtual std::uint32_t sampleRate() const = 0;
+  // Starts playing what `render` produces at `rate`; false when the output does not start.
+  virtual bool start(RenderFunction render, std::uint32_t rate) = 0;
+  // Stops the audio thread; render is not called after stop() returns.
+  virtual void stop() = 0;
+  // The output's name as SynthDevice::output() reports it.
+  virtual std::string name() const = 0;
+  // The audio buffering the output was configured with, in milliseconds.
+  virtual double configuredLatencyMs() const = 0;
+  // Buffer underruns since start.
+  virtual int underruns() const { return 0; }
+  // The present latency as the sound server reports it; -1 when unknown.
+  virtual double streamLatencyMs() const { return -1; }
+  // True once the sound system went away under a started output (a server that ended or
+  // crashed); the owner replaces the sink with a new one when the server is back.
+  virtual bool lost() const { return false; }
+};
+
+}  // namespace zan::midi
