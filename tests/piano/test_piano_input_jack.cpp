@@ -1,0 +1,267 @@
+// The real piano window between two JACK clients on a server of the test's own: a keyboard
+// client plays into the window's input port, the window's MIDI output (ZAN_MIDI_OUT) goes
+// to a MIDI reader, and the reader must receive exactly the translated messages on the
+// piano's current channel, also the note offs when the keyboard goes away with keys down.
+//
+// The test runs with a /dev/shm of its own where it may, its server has one fixed name and
+// is ended with SIGTERM, also when the test process dies (JACK's registry of servers keeps
+// the place of a server that did not end cleanly until one of the same name starts).
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <mutex>
+
+#include "piano/input_notes.h"
+#include "piano/piano_window.h"
+#include "platform/midi_input.h"
+#include "platform/midi_rtmidi.h"
+#include "private_shm.h"
+#include "shared/forms.h"
+#include "shared/paths.h"
+#include "shared/shared.h"
+
+using namespace zan;
+using Bytes = std::vector<std::vector<unsigned char>>;
+
+namespace {
+
+constexpr const char *kServerName = "zan-midi-hookup-test";
+
+// A hardware keyboard as the server's MIDI driver shows one: a physical output port that
+// plays what it is given, one message per event, in the next period.
+class Keyboard {
+ public:
+  bool start() {
+    client_ = jack_client_open("zankeys", JackNoStartServer, nullptr);
+    if (!client_ || jack_set_process_callback(client_, &Keyboard::Process, this) != 0) return false;
+    return registerPort() && jack_activate(client_) == 0;
+  }
+  bool registerPort() {
+    jack_port_t *port = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE,
+                                           JackPortIsOutput | JackPortIsPhysical, 0);
+    port_.store(port);
+    return port != nullptr;
+  }
+  // The keyboard unplugged: its port goes away.
+  void unregisterPort() {
+    if (jack_port_t *port = port_.exchange(nullptr)) jack_port_unregister(client_, port);
+  }
+  void stop() {
+    if (!client_) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
+  ~Keyboard() { stop(); }
+  void play(const Bytes &messages) {
+    std::lock_guard lock(mutex_);
+    pending_.insert(pending_.end(), messages.begin(), messages.end());
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void *self) {
+    auto *keyboard = static_cast<Keyboard *>(self);
+    jack_port_t *port = keyboard->port_.load();
+    if (!port) return 0;
+    void *buffer = jack_port_get_buffer(port, frames);
+    jack_midi_clear_buffer(buffer);
+    std::unique_lock lock(keyboard->mutex_, std::try_to_lock);
+    if (!lock) return 0;
+    for (jack_nframes_t time = 0; !keyboard->pending_.empty() && time < frames; ++time) {
+      const auto &message = keyboard->pending_.front();
+      jack_midi_event_write(buffer, time, message.data(), message.size());
+      keyboard->pending_.pop_front();
+    }
+    return 0;
+  }
+
+  jack_client_t *client_ = nullptr;
+  std::atomic<jack_port_t *> port_{nullptr};
+  std::mutex mutex_;
+  std::deque<std::vector<unsigned char>> pending_;
+};
+
+// A JACK client with one MIDI input port that keeps every event it receives.
+class MidiReader {
+ public:
+  bool start() {
+    client_ = jack_client_open("zanreader", JackNoStartServer, nullptr);
+    if (!client_) return false;
+    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!port_ || jack_set_process_callback(client_, &MidiReader::Process, this) != 0) return false;
+    return jack_activate(client_) == 0;
+  }
+  void stop() {
+    if (!client_) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
+  ~MidiReader() { stop(); }
+  Bytes events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void *self) {
+    auto *reader = static_cast<MidiReader *>(self);
+    void *buffer = jack_port_get_buffer(reader->port_, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      std::lock_guard lock(reader->mutex_);
+      reader->events_.emplace_back(event.buffer, event.buffer + event.size);
+    }
+    return 0;
+  }
+
+  jack_client_t *client_ = nullptr;
+  jack_port_t *port_ = nullptr;
+  std::mutex mutex_;
+  Bytes events_;
+};
+
+QString Fmt(const Bytes &events) {
+  QStringList out;
+  for (const auto &e : events) {
+    QStringList bytes;
+    for (unsigned char b : e) bytes << QString::number(b, 16);
+    out << bytes.join(' ');
+  }
+  return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+class PianoInputJackTest : public QObject {
+  Q_OBJECT
+
+  QProcess server_;
+  Keyboard keyboard_;
+  MidiReader reader_;
+  QTemporaryDir dir_;
+  QWidget mainWindow_;
+
+  void stopServer() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished(1000);
+  }
+  // Waits until the reader has `count` events and nothing more came for a while.
+  bool waitForEvents(std::size_t count) {
+    for (int i = 0; i < 500 && reader_.events().size() < count; ++i) QTest::qWait(10);
+    QTest::qWait(60);  // several periods: anything sent by mistake is here by now
+    return reader_.events().size() >= count;
+  }
+  // The piano loaded on channel `channel`, its load's messages read and forgotten.
+  PianoWindow *OpenOn(int channel) {
+    ShowPianoWindow();
+    PianoWindow *p = LoadedPianoWindow();
+    if (!p) return nullptr;
+    p->channelSlider->setValue(channel);
+    waitForEvents(1);
+    reader_.clear();
+    return p;
+  }
+
+ private slots:
+  void initTestCase() {
+    const QString jackd = QStandardPaths::findExecutable("jackd");
+    if (jackd.isEmpty()) QSKIP("jackd is not installed");
+    qputenv("JACK_DEFAULT_SERVER", kServerName);
+    qputenv("JACK_NO_START_SERVER", "1");
+    qputenv("ZAN_MIDI_OUT", "zanreader:in");
+    qunsetenv("ZAN_MIDI_IN");
+    QVERIFY(dir_.isValid());
+    ProgramDir = dir_.path();
+    MainWindowWidget = &mainWindow_;
+    QVERIFY2(!midi::JackServerRunning(), "a JACK server named zan-midi-hookup-test already runs");
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    server_.start(jackd, {"-n", kServerName, "-d", "dummy", "-r", "48000", "-p", "256"});
+    QVERIFY(server_.waitForStarted());
+    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
+    QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
+    QVERIFY(keyboard_.start());
+    QVERIFY(reader_.start());
+  }
+  void cleanupTestCase() {
+    if (PianoWindowLoaded()) UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    keyboard_.stop();
+    reader_.stop();
+    stopServer();
+    MainWindowWidget = nullptr;
+  }
+  void init() { reader_.clear(); }
+  void cleanup() {
+    if (PianoWindowLoaded()) UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void playsIntoTheOutputOnTheCurrentChannel() {
+    PianoWindow *p = OpenOn(2);
+    QVERIFY(p);
+    QVERIFY(p->midiInput->isOpen());
+    QCOMPARE(p->midiInput->connectedSources(), std::vector<std::string>{"zankeys:out"});
+    // Incoming channels 0, 5 and 9 are all played on the piano's channel 3 (index 2).
+    keyboard_.play({{0x90, 60, 100},
+                    {0x95, 64, 90},
+                    {0xF8},  // clock: not played
+                    {0xB9, 64, 127},
+                    {0xC0, 5},
+                    {0x80, 60, 0},
+                    {0xE0, 0x00, 0x50},
+                    {0xB1, 1, 30},
+                    {0xB0, 64, 0},
+                    {0x90, 64, 0}});
+    const Bytes expected = {{0x92, 60, 100}, {0x92, 64, 90}, {0xB2, 64, 127},
+                            {0xC2, 5},       {0x92, 60, 0},  {0xE2, 0, 0x50},
+                            {0xB2, 1, 30},   {0xB2, 64, 0},  {0x92, 64, 0}};
+    QVERIFY(waitForEvents(expected.size()));
+    QCOMPARE(Fmt(reader_.events()), Fmt(expected));
+    QCOMPARE(p->instrumentSelector->currentIndex(), 5);
+    QVERIFY(piano::IncomingNotes().Empty());
+  }
+
+  // Last: the keyboard's port goes away with keys and the pedal down.
+  void unpluggedWithKeysDownSendsTheirOffs() {
+    PianoWindow *p = OpenOn(6);
+    QVERIFY(p);
+    keyboard_.play({{0x90, 67, 100}, {0x90, 72, 110}, {0xB0, 64, 127}});
+    QVERIFY(waitForEvents(3));
+    QCOMPARE(piano::IncomingNotes().notes().size(), std::size_t(2));
+    reader_.clear();
+    keyboard_.unregisterPort();
+    const Bytes expected = {{0x96, 67, 0}, {0x96, 72, 0}, {0xB6, 64, 0}};
+    QVERIFY(waitForEvents(expected.size()));
+    QCOMPARE(Fmt(reader_.events()), Fmt(expected));
+    QVERIFY(piano::IncomingNotes().Empty());
+  }
+};
+
+int main(int argc, char **argv) {
+  zan::test::PrivateSharedMemory();
+  QApplication app(argc, argv);
+  PianoInputJackTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "test_piano_input_jack.moc"
