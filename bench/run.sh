@@ -14,6 +14,9 @@ echo "== MIDI output (under a private PulseAudio server) =="
 echo "== MIDI input: parsing and hand-over to the receiving thread =="
 "$build/bench/midi_input_bench" || status=1
 
+echo "== Piano window played from the MIDI input (offline synthesizer) =="
+ZAN_AUDIO=none QT_QPA_PLATFORM=offscreen "$build/bench/piano_input_bench" || status=1
+
 echo "== Piano window: offline synthesizer =="
 ZAN_AUDIO=none QT_QPA_PLATFORM=offscreen "$build/bench/piano_bench" || status=1
 echo "== Piano window (under a private PulseAudio server) =="
