@@ -7,6 +7,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   pulseaudio pulseaudio-utils jackd2 dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-numpy
   desktop-file-utils appstream fonts-dejavu-core librsvg2-bin groff-base
+  libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
 )
 missing=()
 for p in "${packages[@]}"; do
