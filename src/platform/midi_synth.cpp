@@ -7,13 +7,19 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/audio_idle.h"
+#include "platform/audio_limiter.h"
+#include "platform/audio_output.h"
+#include "platform/audio_realtime.h"
 #include "platform/midi_rtmidi.h"
+#include "platform/pipewire_stream.h"
 
 #ifdef ZAN_HAVE_PULSE
 #include <pulse/pulseaudio.h>
@@ -23,9 +29,12 @@
 namespace zan::midi {
 namespace {
 
-// FluidSynth's default gain of 0.2 is too quiet beside other programs; 0.6 keeps a
-// ten-note fortissimo chord of the GM piano just under full scale.
-constexpr double kGain = 0.6;
+// FluidSynth's default gain of 0.2 is far quieter than other players: at 3.0 one note at
+// velocity 100 peaks about 8 dB under full scale, as loud as theirs. Chords go over full
+// scale then, and the limiter brings them under it.
+constexpr double kGain = 3.0;
+// A block whose samples all stay under this (the last bit of 16-bit audio) is silent.
+constexpr float kSilence = 1.0f / 32768;
 constexpr int kOfflineRate = 48000;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
@@ -65,6 +74,11 @@ off_t FileSize(const std::string &path) {
 }
 
 void SilentLog(int, const char *, void *) {}
+
+// ZAN_AUDIO's value as the output it names: "pulse" is the older name of "pulseaudio".
+std::string AudioChoice(const std::string &audio) {
+  return audio == "pulse" ? "pulseaudio" : audio;
+}
 
 // The program keeps no log: FluidSynth's messages (a failed driver while the next one is
 // tried, a soundfont that does not load) are dropped; failures reach the user as the
@@ -168,10 +182,11 @@ class PulseOutput {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
     pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "ZAN Midi Piano");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, audio::kApplicationName);
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    context_ =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano", props);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "zan-quintenzirkel");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_),
+                                            audio::kApplicationName, props);
     pa_proplist_free(props);
     if (!context_) return false;
     pa_context_set_state_callback(context_, &PulseOutput::ContextState, this);
@@ -199,9 +214,8 @@ class PulseOutput {
 
   std::uint32_t serverRate() const { return serverRate_; }
 
-  bool startStream(fluid_synth_t *synth, MessageQueue *queue, std::uint32_t rate, double targetMs) {
-    synth_ = synth;
-    queue_ = queue;
+  bool startStream(audio::Source *source, std::uint32_t rate, double targetMs) {
+    source_ = source;
     rate_ = rate;
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
     pa_threaded_mainloop_lock(loop_);
@@ -263,8 +277,22 @@ class PulseOutput {
       pa_threaded_mainloop_free(loop_);
       loop_ = nullptr;
     }
-    synth_ = nullptr;
+    source_ = nullptr;
   }
+
+  // Any thread: a corked stream drops the silence it still holds and plays again, so the
+  // note that woke it sounds after no more than the stream's target latency.
+  void wake() {
+    if (!stream_) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (corked_.load() && !source_->idle()) {
+      corked_ = false;
+      if (pa_operation *op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+      if (pa_operation *op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  bool corked() const { return corked_.load(); }
 
   double latencyMs() const {
     if (!stream_) return 0;
@@ -348,9 +376,13 @@ class PulseOutput {
     return !timedOut_;
   }
 
-  // Runs on the mainloop thread: renders exactly what the server asks for.
+  // Runs on the mainloop thread: renders exactly what the server asks for, and corks the
+  // stream once the source has gone idle.
   static void Write(pa_stream *stream, std::size_t bytes, void *self) {
     auto *out = static_cast<PulseOutput *>(self);
+    if (!out->promoted_) out->promoted_ = (audio::PromoteToRealtime(), true);
+    if (out->corked_.load()) return;
+    bool goIdle = false;
     while (bytes >= kFrameBytes) {
       void *data = nullptr;
       std::size_t chunk = bytes;
@@ -360,12 +392,14 @@ class PulseOutput {
         pa_stream_cancel_write(stream);
         return;
       }
-      float *samples = static_cast<float *>(data);
-      out->queue_->drain([out](std::uint32_t m) { Apply(out->synth_, m); });
-      fluid_synth_write_float(out->synth_, static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
-      for (std::size_t i = 0; i < 2 * frames; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+      goIdle = out->source_->fill(static_cast<float *>(data), static_cast<int>(frames)) || goIdle;
       pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
       bytes -= frames * kFrameBytes;
+    }
+    // A note sent since the source went idle has already cleared its idle state.
+    if (goIdle && out->source_->idle()) {
+      out->corked_ = true;
+      if (pa_operation *op = pa_stream_cork(stream, 1, nullptr, nullptr)) pa_operation_unref(op);
     }
   }
 
@@ -373,6 +407,8 @@ class PulseOutput {
   // when that repeats, the buffer grows a step.
   static void Underflow(pa_stream *stream, void *self) {
     auto *out = static_cast<PulseOutput *>(self);
+    // The last buffer before a cork runs out too: that is no gap.
+    if (out->corked_.load()) return;
     ++out->underruns_;
     if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
     out->underrunsSinceStep = 0;
@@ -390,8 +426,9 @@ class PulseOutput {
   pa_threaded_mainloop *loop_ = nullptr;
   pa_context *context_ = nullptr;
   pa_stream *stream_ = nullptr;
-  fluid_synth_t *synth_ = nullptr;
-  MessageQueue *queue_ = nullptr;
+  audio::Source *source_ = nullptr;
+  std::atomic<bool> corked_{false};
+  bool promoted_ = false;
   bool running_ = false;
   bool timedOut_ = false;
   std::uint32_t serverRate_ = 48000;
@@ -406,37 +443,82 @@ class PulseOutput {
  public:
   bool connect() { return false; }
   std::uint32_t serverRate() const { return 48000; }
-  bool startStream(fluid_synth_t *, MessageQueue *, std::uint32_t, double) { return false; }
+  bool startStream(audio::Source *, std::uint32_t, double) { return false; }
   void stop() {}
+  void wake() {}
+  bool corked() const { return false; }
   double latencyMs() const { return 0; }
   int underruns() const { return 0; }
   double streamLatencyMs() { return -1; }
 };
 #endif
 
-struct SynthDevice::Impl {
+struct SynthDevice::Impl final : audio::Source {
   fluid_settings_t *settings = nullptr;
   fluid_synth_t *synth = nullptr;
   fluid_audio_driver_t *driver = nullptr;
   std::unique_ptr<PulseOutput> pulse;
+  std::unique_ptr<audio::Stream> pipewire;
   double driverLatencyMs = 0;
   // Set while an audio thread drains the queue; without one, messages are played directly.
   bool queued = false;
   MessageQueue queue;
+  audio::IdleGate gate;
+  audio::Limiter limiter;
+  std::atomic<long> renderedFrames{0};
 
-  // FluidSynth's audio thread, through new_fluid_audio_driver2.
+  // The own streams' audio thread.
+  bool fill(float *out, int frames) override {
+    queue.drain([this](std::uint32_t m) { Apply(synth, m); });
+    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
+    limiter.processInterleaved(out, frames);
+    return afterBlock(out, 2 * frames, frames);
+  }
+  bool idle() const override { return gate.idle(); }
+
+  // Counts the block and says whether the stream may pause now: no voice sounds, the
+  // block is silent (the reverb's tail has died away) and nothing waits in the queue.
+  bool afterBlock(float *samples, int count, int frames) {
+    renderedFrames.fetch_add(frames, std::memory_order_relaxed);
+    float peak = 0;
+    for (int i = 0; i < count; ++i) {
+      samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
+      peak = std::max(peak, std::fabs(samples[i]));
+    }
+    const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
+    return gate.afterBlock(frames, quiet, [this] { return queue.empty(); });
+  }
+
+  // The stream that plays, if it is one of the own ones.
+  void wake() {
+    if (pipewire) pipewire->wake();
+    if (pulse) pulse->wake();
+  }
+  bool paused() const { return (pipewire && pipewire->paused()) || (pulse && pulse->corked()); }
+
+  // FluidSynth's audio thread, through new_fluid_audio_driver2. Its drivers cannot pause.
   static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
     auto *impl = static_cast<Impl *>(self);
     impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
+    int result;
     if (nfx == 0) {
       float *mixed[4] = {out[0], out[1], out[0], out[1]};
-      return fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
+      result = fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
+    } else {
+      result = fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
     }
-    return fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
+    if (nout >= 2) {
+      impl->limiter.processPlanar(out[0], out[1], len);
+      impl->afterBlock(out[0], len, len);
+      impl->afterBlock(out[1], len, 0);
+    }
+    return result;
   }
 
-  ~Impl() {
+  ~Impl() override {
     // The audio thread renders from the synthesizer: stop it first.
+    if (pipewire) pipewire->stop();
+    pipewire.reset();
     if (pulse) pulse->stop();
     pulse.reset();
     if (driver) delete_fluid_audio_driver(driver);
@@ -484,19 +566,29 @@ bool SynthDevice::open() {
   if (!IsFile(soundFontPath_) || !LooksLikeSoundFont(soundFontPath_)) return false;
 
   impl_ = std::make_unique<Impl>();
-  const std::string &audio = options_.audio;
+  const std::string audio = AudioChoice(options_.audio);
   // The server's rate is learnt before the synthesizer exists, so no resampling follows.
-  if (audio.empty() || audio == "pulse") {
+  // A PipeWire server is taken natively; the PulseAudio stream serves PulseAudio desktops.
+  sampleRate_ = kOfflineRate;
+  if (audio.empty() || audio == "pipewire") {
+    impl_->pipewire = audio::NewPipeWireStream();
+    if (impl_->pipewire && impl_->pipewire->connect()) {
+      sampleRate_ = static_cast<int>(impl_->pipewire->rate());
+    } else {
+      impl_->pipewire.reset();
+      if (audio == "pipewire") return (close(), false);
+    }
+  }
+  if (!impl_->pipewire && (audio.empty() || audio == "pulseaudio")) {
     impl_->pulse = std::make_unique<PulseOutput>();
     if (impl_->pulse->connect()) {
       sampleRate_ = static_cast<int>(impl_->pulse->serverRate());
     } else {
       impl_->pulse.reset();
-      if (audio == "pulse") return (close(), false);
+      if (audio == "pulseaudio") return (close(), false);
     }
-  } else {
-    sampleRate_ = kOfflineRate;
   }
+  impl_->limiter = audio::Limiter(sampleRate_);
 
   impl_->settings = new_fluid_settings();
   if (!impl_->settings) return (close(), false);
@@ -513,28 +605,53 @@ bool SynthDevice::open() {
 }
 
 bool SynthDevice::openAudio() {
-  const std::string &audio = options_.audio;
+  const std::string audio = AudioChoice(options_.audio);
   if (audio == "none") {
     output_ = "none";
     return true;
   }
+  if (impl_->pipewire) {
+    if (openPipeWireStream()) return true;
+    impl_->pipewire.reset();
+    if (audio == "pipewire") return false;
+    // A PipeWire server whose stream does not start: its PulseAudio layer may still play.
+    if (audio.empty()) {
+      impl_->pulse = std::make_unique<PulseOutput>();
+      if (!impl_->pulse->connect() || static_cast<int>(impl_->pulse->serverRate()) != sampleRate_)
+        impl_->pulse.reset();
+    }
+  }
   if (impl_->pulse) {
     if (openPulseStream()) return true;
     impl_->pulse.reset();
-    if (audio == "pulse") return false;
+    if (audio == "pulseaudio") return false;
   }
+  if (audio.rfind("fluidsynth:", 0) == 0) return openFluidDriver(audio.substr(11));
   if (!audio.empty()) return openFluidDriver(audio);
-  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"})
+  for (const char *driver : {"jack", "pulseaudio", "alsa"})
     if (openFluidDriver(driver)) return true;
   return false;
 }
 
+bool SynthDevice::openPipeWireStream() {
+  impl_->queued = true;
+  impl_->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
+  if (!impl_->pipewire->start(impl_.get(), options_.targetLatencyMs)) {
+    impl_->queued = false;
+    impl_->gate.setLimit(0);
+    return false;
+  }
+  output_ = impl_->pipewire->name();
+  return true;
+}
+
 bool SynthDevice::openPulseStream() {
   impl_->queued = true;
-  if (!impl_->pulse->startStream(impl_->synth, &impl_->queue,
-                                 static_cast<std::uint32_t>(sampleRate_),
+  impl_->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
+  if (!impl_->pulse->startStream(impl_.get(), static_cast<std::uint32_t>(sampleRate_),
                                  options_.targetLatencyMs)) {
     impl_->queued = false;
+    impl_->gate.setLimit(0);
     return false;
   }
   output_ = "pulse-stream";
@@ -584,8 +701,13 @@ bool SynthDevice::send(std::uint32_t message) {
     Apply(impl_->synth, message);
     return true;
   }
-  // A full queue means the audio thread has stopped: the message is dropped.
-  return impl_->queue.push(message);
+  // A full queue means the audio thread has stopped: the message is dropped. A stream
+  // paused for idleness is woken; the check and the push are one step against the audio
+  // thread's decision to pause.
+  bool woken = false;
+  const bool pushed = impl_->gate.send([&] { return impl_->queue.push(message); }, woken);
+  if (woken) impl_->wake();
+  return pushed;
 }
 
 void SynthDevice::close() {
@@ -594,17 +716,29 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
+  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || impl_->pipewire || frames <= 0)
+    return;
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
+  impl_->limiter.processPlanar(left, right, frames);
+  impl_->afterBlock(left, frames, frames);
+  impl_->afterBlock(right, frames, 0);
 }
+
+bool SynthDevice::outputPaused() const { return impl_ && impl_->paused(); }
+
+long SynthDevice::renderedFrames() const { return impl_ ? impl_->renderedFrames.load() : 0; }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;
+  if (impl_->pipewire) return impl_->pipewire->latencyMs();
   if (impl_->pulse) return impl_->pulse->latencyMs();
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
+int SynthDevice::underruns() const {
+  if (impl_ && impl_->pipewire) return impl_->pipewire->underruns();
+  return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0;
+}
 
 }  // namespace zan::midi
 

@@ -46,9 +46,12 @@ class PipeWireStream final : public Stream {
     InitOnce();
     loop_ = pw_thread_loop_new("zan-pipewire", nullptr);
     if (!loop_) return false;
-    // Clients need no configuration file of their own: the defaults are enough.
+    // The distribution's real-time client configuration: its data thread asks for a
+    // real-time priority where the system grants one.
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
+                                                kApplicationName, nullptr),
+                              0);
     if (!context_) return false;
     if (pw_thread_loop_start(loop_) < 0) return false;
     running_ = true;
