@@ -416,7 +416,8 @@ class TestAudioServers : public QObject {
       const long frames = synth->renderedFrames();
       QTest::qWait(30);
       if (synth->renderedFrames() <= frames) ++late;
-      synth->send(0x80 | (84 << 8));
+      // All sound off: the next trial need not wait for the note's release.
+      synth->send(0xB0u | (120u << 8));
     }
     QCOMPARE(late, 0);
   }
