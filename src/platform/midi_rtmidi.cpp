@@ -4,11 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <mutex>
-
-#ifdef ZAN_HAVE_JACK
-#include <jack/jack.h>
-#endif
 
 namespace zan::midi {
 namespace {
@@ -29,22 +24,6 @@ RtMidi::Api ToRtMidi(PortApi api) {
 
 // Errors after construction reach this instead of being thrown or printed.
 void IgnoreError(RtMidiError::Type, const std::string &, void *) {}
-
-#ifdef ZAN_HAVE_JACK
-void SilentJackMessage(const char *) {}
-#endif
-
-// libjack prints every failed connection attempt; the program has no log, so its
-// messages are dropped.
-void QuietJack() {
-#ifdef ZAN_HAVE_JACK
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function(SilentJackMessage);
-    jack_set_info_function(SilentJackMessage);
-  });
-#endif
-}
 
 // Constructs an output for one API; nullptr when that API cannot start here.
 std::unique_ptr<RtMidiOut> NewOutput(PortApi api) {
@@ -180,19 +159,6 @@ void AppendPortDevices(std::vector<DeviceEntry> &out, std::size_t limit) {
       out.push_back({name, [api, name] { return MakePortDevice(api, name); }});
     }
   }
-}
-
-bool JackServerRunning() {
-#ifdef ZAN_HAVE_JACK
-  QuietJack();
-  jack_status_t status{};
-  jack_client_t *client = jack_client_open("zan-probe", JackNoStartServer, &status);
-  if (!client) return false;
-  jack_client_close(client);
-  return true;
-#else
-  return true;
-#endif
 }
 
 }  // namespace zan::midi

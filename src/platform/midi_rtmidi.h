@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/jack_probe.h"
 #include "platform/midi_service.h"
 
 namespace zan::midi {
@@ -26,8 +27,5 @@ std::unique_ptr<Device> MakePortDevice(PortApi api, std::string portName);
 // APIs with no chance to start (no sequencer device, no running JACK server) are skipped
 // without asking RtMidi, which would print its complaints.
 void AppendPortDevices(std::vector<DeviceEntry> &out, std::size_t limit);
-
-// True when a JACK server answers; never starts one.
-bool JackServerRunning();
 
 }  // namespace zan::midi

@@ -6,25 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/audio_idle.h"
 #include "platform/audio_limiter.h"
-#include "platform/audio_output.h"
-#include "platform/audio_realtime.h"
-#include "platform/midi_rtmidi.h"
+#include "platform/jack_probe.h"
 #include "platform/pipewire_stream.h"
-
-#ifdef ZAN_HAVE_PULSE
-#include <pulse/pulseaudio.h>
-#include <pulse/rtclock.h>
-#endif
+#include "platform/pulse_stream.h"
 
 namespace zan::midi {
 namespace {
@@ -39,12 +32,6 @@ constexpr int kOfflineRate = 48000;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
 constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
-// How long a sound server may take to answer before the next output is tried.
-constexpr double kConnectTimeoutSeconds = 1.5;
-// The own stream's buffer grows by this step after repeated underruns, up to the limit.
-constexpr double kLatencyStepMs = 5.0;
-constexpr double kLatencyLimitMs = 40.0;
-constexpr int kUnderrunsPerStep = 2;
 
 std::string Environment(const char *name) {
   const char *value = std::getenv(name);
@@ -54,18 +41,6 @@ std::string Environment(const char *name) {
 bool IsFile(const std::string &path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A soundfont is a RIFF file of form "sfbk" (SF2, and SF3 with compressed samples). Other
-// files are refused before the loader, which reports them only through assertions.
-bool LooksLikeSoundFont(const std::string &path) {
-  char head[12] = {};
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-         std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 off_t FileSize(const std::string &path) {
@@ -168,297 +143,12 @@ bool Playable(std::uint32_t message) {
 
 }  // namespace
 
-#ifdef ZAN_HAVE_PULSE
-// An own PulseAudio playback stream that the synthesizer fills from the server's write
-// requests. PA_STREAM_ADJUST_LATENCY makes the target length the whole latency, so notes
-// sound within about that time; FluidSynth's own pulseaudio driver buffers a full period
-// more.
-class PulseOutput {
- public:
-  ~PulseOutput() { stop(); }
-
-  // Connects to the default server (never spawns one). Learns the server's sample rate.
-  bool connect() {
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_) return false;
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, audio::kApplicationName);
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "zan-quintenzirkel");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_),
-                                            audio::kApplicationName, props);
-    pa_proplist_free(props);
-    if (!context_) return false;
-    pa_context_set_state_callback(context_, &PulseOutput::ContextState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (pa_threaded_mainloop_start(loop_) < 0) return false;
-    running_ = true;
-
-    pa_threaded_mainloop_lock(loop_);
-    pa_time_event *timer = armTimeout();
-    pa_context_state_t state;
-    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY &&
-           PA_CONTEXT_IS_GOOD(state) && !timedOut_)
-      pa_threaded_mainloop_wait(loop_);
-    bool ok = state == PA_CONTEXT_READY;
-    // The default sink's own rate, so the server need not resample (its default sample
-    // format can differ from the sink's).
-    if (ok) ok = await(pa_context_get_server_info(context_, &PulseOutput::ServerInfo, this));
-    if (ok && !defaultSink_.empty())
-      ok = await(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(),
-                                                  &PulseOutput::SinkInfo, this));
-    disarm(timer);
-    pa_threaded_mainloop_unlock(loop_);
-    return ok;
-  }
-
-  std::uint32_t serverRate() const { return serverRate_; }
-
-  bool startStream(audio::Source *source, std::uint32_t rate, double targetMs) {
-    source_ = source;
-    rate_ = rate;
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
-    pa_threaded_mainloop_lock(loop_);
-    stream_ = pa_stream_new(context_, "Midi Piano", &format, nullptr);
-    bool ok = stream_ != nullptr;
-    if (ok) {
-      pa_stream_set_state_callback(stream_, &PulseOutput::StreamState, this);
-      pa_stream_set_write_callback(stream_, &PulseOutput::Write, this);
-      pa_stream_set_underflow_callback(stream_, &PulseOutput::Underflow, this);
-      pa_buffer_attr attr;
-      attr.maxlength = static_cast<std::uint32_t>(-1);
-      targetMs_ = targetMs;
-      attr.tlength = bytesFor(targetMs);
-      attr.prebuf = static_cast<std::uint32_t>(-1);
-      attr.minreq = static_cast<std::uint32_t>(-1);
-      attr.fragsize = static_cast<std::uint32_t>(-1);
-      const auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
-      ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
-    }
-    if (ok) {
-      timedOut_ = false;
-      pa_time_event *timer = armTimeout();
-      pa_stream_state_t state;
-      while ((state = pa_stream_get_state(stream_)) != PA_STREAM_READY &&
-             PA_STREAM_IS_GOOD(state) && !timedOut_)
-        pa_threaded_mainloop_wait(loop_);
-      ok = state == PA_STREAM_READY;
-      // The sink's share of the latency is known once timing information has arrived.
-      if (ok) await(pa_stream_update_timing_info(stream_, &PulseOutput::Success, this));
-      disarm(timer);
-    }
-    pa_threaded_mainloop_unlock(loop_);
-    return ok;
-  }
-
-  void stop() {
-    if (loop_ && running_) pa_threaded_mainloop_lock(loop_);
-    if (stream_) {
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
-    }
-    if (context_) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
-      context_ = nullptr;
-    }
-    if (loop_ && running_) {
-      pa_threaded_mainloop_unlock(loop_);
-      pa_threaded_mainloop_stop(loop_);
-      running_ = false;
-    }
-    if (loop_) {
-      pa_threaded_mainloop_free(loop_);
-      loop_ = nullptr;
-    }
-    source_ = nullptr;
-  }
-
-  // Any thread: a corked stream drops the silence it still holds and plays again, so the
-  // note that woke it sounds after no more than the stream's target latency.
-  void wake() {
-    if (!stream_) return;
-    pa_threaded_mainloop_lock(loop_);
-    if (corked_.load() && !source_->idle()) {
-      corked_ = false;
-      if (pa_operation *op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
-      if (pa_operation *op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
-    }
-    pa_threaded_mainloop_unlock(loop_);
-  }
-  bool corked() const { return corked_.load(); }
-
-  double latencyMs() const {
-    if (!stream_) return 0;
-    pa_threaded_mainloop_lock(loop_);
-    const double ms = configuredLatencyLocked();
-    pa_threaded_mainloop_unlock(loop_);
-    return ms;
-  }
-  int underruns() const { return underruns_.load(); }
-
-  // The stream's present latency as the server reports it; -1 when unknown.
-  double streamLatencyMs() {
-    if (!stream_) return -1;
-    pa_threaded_mainloop_lock(loop_);
-    pa_usec_t usec = 0;
-    int negative = 0;
-    const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
-    pa_threaded_mainloop_unlock(loop_);
-    return ok ? (negative ? -static_cast<double>(usec) : static_cast<double>(usec)) / 1000.0 : -1;
-  }
-
- private:
-  static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-
-  std::uint32_t bytesFor(double ms) const {
-    return static_cast<std::uint32_t>(ms * rate_ / 1000.0) * kFrameBytes;
-  }
-
-  pa_time_event *armTimeout() {
-    timedOut_ = false;
-    return pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(kConnectTimeoutSeconds * 1e6),
-        &PulseOutput::Timeout, this);
-  }
-  void disarm(pa_time_event *timer) {
-    if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-  }
-
-  // The whole configured latency: the stream's buffer plus the sink's buffer, between which
-  // the server splits the requested target (mainloop locked).
-  double configuredLatencyLocked() const {
-    const pa_buffer_attr *attr = stream_ ? pa_stream_get_buffer_attr(stream_) : nullptr;
-    if (!attr) return 0;
-    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
-    const double sinkMs = timing ? static_cast<double>(timing->configured_sink_usec) / 1000.0 : 0;
-    return 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_ + sinkMs;
-  }
-
-  static void ContextState(pa_context *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-  static void StreamState(pa_stream *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-  static void Timeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    out->timedOut_ = true;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void ServerInfo(pa_context *, const pa_server_info *info, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    if (info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
-    if (info && info->default_sink_name) out->defaultSink_ = info->default_sink_name;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void SinkInfo(pa_context *, const pa_sink_info *info, int eol, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    if (!eol && info && info->sample_spec.rate >= 8000) out->serverRate_ = info->sample_spec.rate;
-    pa_threaded_mainloop_signal(out->loop_, 0);
-  }
-  static void Success(pa_stream *, int, void *self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput *>(self)->loop_, 0);
-  }
-
-  // Waits (mainloop locked) for an operation to finish; false on timeout or no operation.
-  bool await(pa_operation *op) {
-    if (!op) return false;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !timedOut_)
-      pa_threaded_mainloop_wait(loop_);
-    pa_operation_unref(op);
-    return !timedOut_;
-  }
-
-  // Runs on the mainloop thread: renders exactly what the server asks for, and corks the
-  // stream once the source has gone idle.
-  static void Write(pa_stream *stream, std::size_t bytes, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    if (!out->promoted_) out->promoted_ = (audio::PromoteToRealtime(), true);
-    if (out->corked_.load()) return;
-    bool goIdle = false;
-    while (bytes >= kFrameBytes) {
-      void *data = nullptr;
-      std::size_t chunk = bytes;
-      if (pa_stream_begin_write(stream, &data, &chunk) < 0 || !data) return;
-      const std::size_t frames = std::min(chunk, bytes) / kFrameBytes;
-      if (frames == 0) {
-        pa_stream_cancel_write(stream);
-        return;
-      }
-      goIdle = out->source_->fill(static_cast<float *>(data), static_cast<int>(frames)) || goIdle;
-      pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-      bytes -= frames * kFrameBytes;
-    }
-    // A note sent since the source went idle has already cleared its idle state.
-    if (goIdle && out->source_->idle()) {
-      out->corked_ = true;
-      if (pa_operation *op = pa_stream_cork(stream, 1, nullptr, nullptr)) pa_operation_unref(op);
-    }
-  }
-
-  // A scheduler that wakes the audio thread late now and then empties a short buffer;
-  // when that repeats, the buffer grows a step.
-  static void Underflow(pa_stream *stream, void *self) {
-    auto *out = static_cast<PulseOutput *>(self);
-    // The last buffer before a cork runs out too: that is no gap.
-    if (out->corked_.load()) return;
-    ++out->underruns_;
-    if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
-    out->underrunsSinceStep = 0;
-    const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
-    if (!now || out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
-    out->targetMs_ += kLatencyStepMs;
-    pa_buffer_attr attr = *now;
-    attr.tlength = out->bytesFor(out->targetMs_);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
-      pa_operation_unref(op);
-  }
-
-  pa_threaded_mainloop *loop_ = nullptr;
-  pa_context *context_ = nullptr;
-  pa_stream *stream_ = nullptr;
-  audio::Source *source_ = nullptr;
-  std::atomic<bool> corked_{false};
-  bool promoted_ = false;
-  bool running_ = false;
-  bool timedOut_ = false;
-  std::uint32_t serverRate_ = 48000;
-  std::uint32_t rate_ = 48000;
-  std::string defaultSink_;
-  double targetMs_ = 0;
-  int underrunsSinceStep = 0;
-  std::atomic<int> underruns_{0};
-};
-#else
-class PulseOutput {
- public:
-  bool connect() { return false; }
-  std::uint32_t serverRate() const { return 48000; }
-  bool startStream(audio::Source *, std::uint32_t, double) { return false; }
-  void stop() {}
-  void wake() {}
-  bool corked() const { return false; }
-  double latencyMs() const { return 0; }
-  int underruns() const { return 0; }
-  double streamLatencyMs() { return -1; }
-};
-#endif
-
-struct SynthDevice::Impl final : audio::Source {
+struct SynthDevice::Impl {
   fluid_settings_t *settings = nullptr;
   fluid_synth_t *synth = nullptr;
   fluid_audio_driver_t *driver = nullptr;
-  std::unique_ptr<PulseOutput> pulse;
-  std::unique_ptr<audio::Stream> pipewire;
+  // The own stream that plays: native PipeWire or PulseAudio.
+  std::unique_ptr<AudioSink> pulse;
   double driverLatencyMs = 0;
   // Set while an audio thread drains the queue; without one, messages are played directly.
   bool queued = false;
@@ -467,34 +157,27 @@ struct SynthDevice::Impl final : audio::Source {
   audio::Limiter limiter;
   std::atomic<long> renderedFrames{0};
 
-  // The own streams' audio thread.
-  bool fill(float *out, int frames) override {
+  // The own stream's audio thread: true when the stream may pause.
+  bool renderBlock(float *left, float *right, int frames, int step) {
     queue.drain([this](std::uint32_t m) { Apply(synth, m); });
-    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
-    limiter.processInterleaved(out, frames);
-    return afterBlock(out, 2 * frames, frames);
+    fluid_synth_write_float(synth, frames, left, 0, step, right, 0, step);
+    return afterRender(left, right, frames, step);
   }
-  bool idle() const override { return gate.idle(); }
 
-  // Counts the block and says whether the stream may pause now: no voice sounds, the
-  // block is silent (the reverb's tail has died away) and nothing waits in the queue.
-  bool afterBlock(float *samples, int count, int frames) {
+  // Limits the block, counts it and says whether the stream may pause now: no voice
+  // sounds, the block is silent (the reverb's tail has died away) and nothing is queued.
+  bool afterRender(float *left, float *right, int frames, int step) {
+    if (step == 2 && right == left + 1)
+      limiter.processInterleaved(left, frames);
+    else
+      limiter.processPlanar(left, right, frames);
     renderedFrames.fetch_add(frames, std::memory_order_relaxed);
     float peak = 0;
-    for (int i = 0; i < count; ++i) {
-      samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
-      peak = std::max(peak, std::fabs(samples[i]));
-    }
+    for (int i = 0; i < frames; ++i)
+      peak = std::max({peak, std::fabs(left[i * step]), std::fabs(right[i * step])});
     const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
     return gate.afterBlock(frames, quiet, [this] { return queue.empty(); });
   }
-
-  // The stream that plays, if it is one of the own ones.
-  void wake() {
-    if (pipewire) pipewire->wake();
-    if (pulse) pulse->wake();
-  }
-  bool paused() const { return (pipewire && pipewire->paused()) || (pulse && pulse->corked()); }
 
   // FluidSynth's audio thread, through new_fluid_audio_driver2. Its drivers cannot pause.
   static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
@@ -507,18 +190,12 @@ struct SynthDevice::Impl final : audio::Source {
     } else {
       result = fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
     }
-    if (nout >= 2) {
-      impl->limiter.processPlanar(out[0], out[1], len);
-      impl->afterBlock(out[0], len, len);
-      impl->afterBlock(out[1], len, 0);
-    }
+    if (nout >= 2) impl->afterRender(out[0], out[1], len, 1);
     return result;
   }
 
-  ~Impl() override {
+  ~Impl() {
     // The audio thread renders from the synthesizer: stop it first.
-    if (pipewire) pipewire->stop();
-    pipewire.reset();
     if (pulse) pulse->stop();
     pulse.reset();
     if (driver) delete_fluid_audio_driver(driver);
@@ -563,7 +240,7 @@ bool SynthDevice::open() {
   QuietFluidSynth();
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
-  if (!IsFile(soundFontPath_) || !LooksLikeSoundFont(soundFontPath_)) return false;
+  if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
 
   impl_ = std::make_unique<Impl>();
   const std::string audio = AudioChoice(options_.audio);
@@ -571,23 +248,20 @@ bool SynthDevice::open() {
   // A PipeWire server is taken natively; the PulseAudio stream serves PulseAudio desktops.
   sampleRate_ = kOfflineRate;
   if (audio.empty() || audio == "pipewire") {
-    impl_->pipewire = audio::NewPipeWireStream();
-    if (impl_->pipewire && impl_->pipewire->connect()) {
-      sampleRate_ = static_cast<int>(impl_->pipewire->rate());
-    } else {
-      impl_->pipewire.reset();
+    impl_->pulse = NewPipeWireStream();
+    if (!impl_->pulse || !impl_->pulse->connect()) {
+      impl_->pulse.reset();
       if (audio == "pipewire") return (close(), false);
     }
   }
-  if (!impl_->pipewire && (audio.empty() || audio == "pulseaudio")) {
-    impl_->pulse = std::make_unique<PulseOutput>();
-    if (impl_->pulse->connect()) {
-      sampleRate_ = static_cast<int>(impl_->pulse->serverRate());
-    } else {
+  if (!impl_->pulse && (audio.empty() || audio == "pulseaudio")) {
+    impl_->pulse = std::make_unique<PulseStream>(options_.targetLatencyMs);
+    if (!impl_->pulse->connect()) {
       impl_->pulse.reset();
       if (audio == "pulseaudio") return (close(), false);
     }
   }
+  if (impl_->pulse) sampleRate_ = static_cast<int>(impl_->pulse->sampleRate());
   impl_->limiter = audio::Limiter(sampleRate_);
 
   impl_->settings = new_fluid_settings();
@@ -610,21 +284,19 @@ bool SynthDevice::openAudio() {
     output_ = "none";
     return true;
   }
-  if (impl_->pipewire) {
-    if (openPipeWireStream()) return true;
-    impl_->pipewire.reset();
-    if (audio == "pipewire") return false;
-    // A PipeWire server whose stream does not start: its PulseAudio layer may still play.
-    if (audio.empty()) {
-      impl_->pulse = std::make_unique<PulseOutput>();
-      if (!impl_->pulse->connect() || static_cast<int>(impl_->pulse->serverRate()) != sampleRate_)
-        impl_->pulse.reset();
-    }
-  }
   if (impl_->pulse) {
+    const bool native = impl_->pulse->name() == "pipewire-stream";
     if (openPulseStream()) return true;
     impl_->pulse.reset();
-    if (audio == "pulseaudio") return false;
+    if (audio == "pipewire" || audio == "pulseaudio") return false;
+    // A PipeWire server whose native stream does not start: its PulseAudio layer may.
+    if (native) {
+      impl_->pulse = std::make_unique<PulseStream>(options_.targetLatencyMs);
+      if (impl_->pulse->connect() && static_cast<int>(impl_->pulse->sampleRate()) == sampleRate_ &&
+          openPulseStream())
+        return true;
+      impl_->pulse.reset();
+    }
   }
   if (audio.rfind("fluidsynth:", 0) == 0) return openFluidDriver(audio.substr(11));
   if (!audio.empty()) return openFluidDriver(audio);
@@ -633,28 +305,21 @@ bool SynthDevice::openAudio() {
   return false;
 }
 
-bool SynthDevice::openPipeWireStream() {
-  impl_->queued = true;
-  impl_->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
-  if (!impl_->pipewire->start(impl_.get(), options_.targetLatencyMs)) {
-    impl_->queued = false;
-    impl_->gate.setLimit(0);
-    return false;
-  }
-  output_ = impl_->pipewire->name();
-  return true;
-}
-
+// The own stream, native PipeWire or PulseAudio; it pauses while nothing sounds.
 bool SynthDevice::openPulseStream() {
   impl_->queued = true;
-  impl_->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
-  if (!impl_->pulse->startStream(impl_.get(), static_cast<std::uint32_t>(sampleRate_),
-                                 options_.targetLatencyMs)) {
+  Impl *impl = impl_.get();
+  impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
+  impl->pulse->setIdleFunction([impl] { return impl->gate.idle(); });
+  const bool started = impl->pulse->start([impl](float *left, float *right, int frames, int step) {
+    return impl->renderBlock(left, right, frames, step);
+  });
+  if (!started) {
     impl_->queued = false;
-    impl_->gate.setLimit(0);
+    impl->gate.setLimit(0);
     return false;
   }
-  output_ = "pulse-stream";
+  output_ = impl->pulse->name();
   return true;
 }
 
@@ -706,7 +371,7 @@ bool SynthDevice::send(std::uint32_t message) {
   // thread's decision to pause.
   bool woken = false;
   const bool pushed = impl_->gate.send([&] { return impl_->queue.push(message); }, woken);
-  if (woken) impl_->wake();
+  if (woken && impl_->pulse) impl_->pulse->wake();
   return pushed;
 }
 
@@ -716,29 +381,22 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || impl_->pipewire || frames <= 0)
-    return;
+  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
-  impl_->limiter.processPlanar(left, right, frames);
-  impl_->afterBlock(left, frames, frames);
-  impl_->afterBlock(right, frames, 0);
+  impl_->afterRender(left, right, frames, 1);
 }
 
-bool SynthDevice::outputPaused() const { return impl_ && impl_->paused(); }
+bool SynthDevice::outputPaused() const { return impl_ && impl_->pulse && impl_->pulse->paused(); }
 
 long SynthDevice::renderedFrames() const { return impl_ ? impl_->renderedFrames.load() : 0; }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;
-  if (impl_->pipewire) return impl_->pipewire->latencyMs();
-  if (impl_->pulse) return impl_->pulse->latencyMs();
+  if (impl_->pulse) return impl_->pulse->configuredLatencyMs();
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const {
-  if (impl_ && impl_->pipewire) return impl_->pipewire->underruns();
-  return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0;
-}
+int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
 
 }  // namespace zan::midi
 

@@ -14,7 +14,7 @@
 
 #include "platform/audio_realtime.h"
 
-namespace zan::audio {
+namespace zan::midi {
 namespace {
 
 constexpr std::uint32_t kRate = 48000;
@@ -38,7 +38,7 @@ void InitOnce() {
   std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
-class PipeWireStream final : public Stream {
+class PipeWireStream final : public AudioSink {
  public:
   ~PipeWireStream() override { stop(); }
 
@@ -49,8 +49,8 @@ class PipeWireStream final : public Stream {
     // The distribution's real-time client configuration: its data thread asks for a
     // real-time priority where the system grants one.
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
-                                                kApplicationName, nullptr),
+                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf",
+                                                PW_KEY_APP_NAME, kApplicationName, nullptr),
                               0);
     if (!context_) return false;
     if (pw_thread_loop_start(loop_) < 0) return false;
@@ -62,11 +62,11 @@ class PipeWireStream final : public Stream {
     return core_ != nullptr;
   }
 
-  std::uint32_t rate() const override { return kRate; }
+  std::uint32_t sampleRate() const override { return kRate; }
 
-  bool start(Source *source, double) override {
+  bool start(RenderFunction render) override {
     if (!core_) return false;
-    source_ = source;
+    render_ = std::move(render);
     pw_thread_loop_lock(loop_);
     pw_properties *props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
@@ -136,13 +136,13 @@ class PipeWireStream final : public Stream {
       pw_thread_loop_destroy(loop_);
       loop_ = nullptr;
     }
-    source_ = nullptr;
+    render_ = nullptr;
   }
 
   void wake() override {
     if (!stream_) return;
     pw_thread_loop_lock(loop_);
-    if (paused_.load() && !source_->idle()) {
+    if (paused_.load() && !stillIdle()) {
       pw_stream_set_active(stream_, true);
       paused_ = false;
     }
@@ -151,7 +151,9 @@ class PipeWireStream final : public Stream {
 
   bool paused() const override { return paused_.load(); }
 
-  double latencyMs() const override { return 1000.0 * kQuanta[quantumStep_.load()] / kRate; }
+  double configuredLatencyMs() const override {
+    return 1000.0 * kQuanta[quantumStep_.load()] / kRate;
+  }
   int underruns() const override { return late_.load(); }
   std::string name() const override { return "pipewire-stream"; }
 
@@ -167,7 +169,7 @@ class PipeWireStream final : public Stream {
     auto *out = static_cast<PipeWireStream *>(self);
     if (!out->promoted_) {
       out->promoted_ = true;
-      PromoteToRealtime();
+      audio::PromoteToRealtime();
     }
     pw_buffer *buffer = pw_stream_dequeue_buffer(out->stream_);
     if (!buffer) return;
@@ -180,7 +182,7 @@ class PipeWireStream final : public Stream {
     std::uint32_t frames = data.maxsize / kStride;
     if (buffer->requested) frames = std::min<std::uint32_t>(frames, buffer->requested);
     out->noteLateness(frames);
-    const bool goIdle = out->source_->fill(samples, static_cast<int>(frames));
+    const bool goIdle = out->render_(samples, samples + 1, static_cast<int>(frames), 2);
     data.chunk->offset = 0;
     data.chunk->stride = kStride;
     data.chunk->size = frames * kStride;
@@ -214,7 +216,7 @@ class PipeWireStream final : public Stream {
   static int Pause(spa_loop *, bool, std::uint32_t, const void *, std::size_t, void *self) {
     auto *out = static_cast<PipeWireStream *>(self);
     // A note may have arrived since the audio thread asked: then the stream plays on.
-    if (out->stream_ && out->source_->idle() && !out->paused_.load()) {
+    if (out->stream_ && out->stillIdle() && !out->paused_.load()) {
       out->paused_ = true;
       pw_stream_set_active(out->stream_, false);
     }
@@ -238,7 +240,7 @@ class PipeWireStream final : public Stream {
   pw_stream *stream_ = nullptr;
   spa_hook listener_{};
   pw_stream_events events_{};
-  Source *source_ = nullptr;
+  RenderFunction render_;
   bool running_ = false;
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
   std::atomic<bool> paused_{false};
@@ -252,14 +254,14 @@ class PipeWireStream final : public Stream {
 
 }  // namespace
 
-std::unique_ptr<Stream> NewPipeWireStream() { return std::make_unique<PipeWireStream>(); }
+std::unique_ptr<AudioSink> NewPipeWireStream() { return std::make_unique<PipeWireStream>(); }
 
-}  // namespace zan::audio
+}  // namespace zan::midi
 
 #else
 
-namespace zan::audio {
-std::unique_ptr<Stream> NewPipeWireStream() { return nullptr; }
-}  // namespace zan::audio
+namespace zan::midi {
+std::unique_ptr<AudioSink> NewPipeWireStream() { return nullptr; }
+}  // namespace zan::midi
 
 #endif

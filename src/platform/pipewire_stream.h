@@ -5,11 +5,11 @@
 // makes the stream ask for a larger quantum, step by step.
 #include <memory>
 
-#include "platform/audio_output.h"
+#include "platform/audio_sink.h"
 
-namespace zan::audio {
+namespace zan::midi {
 
 // A native PipeWire stream, or nullptr when the program is built without libpipewire.
-std::unique_ptr<Stream> NewPipeWireStream();
+std::unique_ptr<AudioSink> NewPipeWireStream();
 
-}  // namespace zan::audio
+}  // namespace zan::midi

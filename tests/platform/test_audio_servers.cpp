@@ -249,26 +249,28 @@ class TestAudioServers : public QObject {
            static_cast<std::uint32_t>(velocity << 16);
   }
 
-  // The client.api of the PipeWire client that owns our node; "-" without such a node.
-  QString clientApiOfOurNode() {
+  // The client.api of the PipeWire client that plays our stream ("" for a native client),
+  // or "-" when the server knows no such stream.
+  QString clientApiOfOurStream() {
     QProcess dump;
     dump.setProcessEnvironment(pipewire_.env);
     dump.start("pw-dump", {});
     if (!dump.waitForFinished(5000)) return "-";
     const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
     QHash<int, QJsonObject> clients;
-    int ourClient = -1;
+    QList<int> owners;
     for (const QJsonValue &v : objects) {
       const QJsonObject o = v.toObject();
       const QJsonObject props = o["info"].toObject()["props"].toObject();
       if (o["type"].toString() == "PipeWire:Interface:Client") clients[o["id"].toInt()] = props;
       if (o["type"].toString() == "PipeWire:Interface:Node" &&
-          props["media.class"].toString() == "Stream/Output/Audio" &&
-          props["application.name"].toString() == "ZAN Quintenzirkel")
-        ourClient = props["client.id"].toInt();
+          props["media.class"].toString() == "Stream/Output/Audio")
+        owners.append(props["client.id"].toInt());
     }
-    if (ourClient < 0 || !clients.contains(ourClient)) return "-";
-    return clients[ourClient]["client.api"].toString();
+    for (int id : owners)
+      if (clients.contains(id) && clients[id]["application.name"].toString() == "ZAN Quintenzirkel")
+        return clients[id]["client.api"].toString();
+    return "-";
   }
 
   qint64 busPid_ = 0;
@@ -337,7 +339,7 @@ class TestAudioServers : public QObject {
     QVERIFY(synth->configuredLatencyMs() > 0);
     if (server == "pipewire") {
       // What the server itself knows of our client: native, or through the PulseAudio layer.
-      const QString api = clientApiOfOurNode();
+      const QString api = clientApiOfOurStream();
       QCOMPARE(api, output == "pipewire-stream" ? QString() : QString("pipewire-pulse"));
     }
     Recorder recorder(s.pulseAddress());

@@ -1,0 +1,59 @@
+#pragma once
+// Where the built-in synthesizer's audio goes. A sink owns an audio thread (or a sound
+// server's callback) and asks its render function for exactly the frames it is about to
+// play; the synthesizer knows nothing of the sound system behind it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zan::midi {
+
+// Fills `frames` stereo frames: sample i of the left channel at left[i * step], of the right
+// channel at right[i * step] (step 2 with left + 1 == right for interleaved buffers, 1 for
+// separate ones). Called on the sink's audio thread. Returns true when the sink may pause
+// now: nothing sounds and nothing waits to be played.
+using RenderFunction = std::function<bool(float *left, float *right, int frames, int step)>;
+// Whether the synthesizer still wants the sink paused: a pause asked for by the render
+// function may be carried out a moment later, and a note may have come in between.
+using IdleFunction = std::function<bool()>;
+
+// The name under which desktops' volume controls show the program's sound.
+inline constexpr const char *kApplicationName = "ZAN Quintenzirkel";
+
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  // Reaches the sound system, bounded in time, and learns its sample rate; false when it
+  // does not answer.
+  virtual bool connect() = 0;
+  // The rate to render at; known after connect().
+  virtual std::uint32_t sampleRate() const = 0;
+  // Starts playing what `render` produces; false when the output does not start.
+  virtual bool start(RenderFunction render) = 0;
+  // Stops the audio thread; render is not called after stop() returns.
+  virtual void stop() = 0;
+  // The output's name as SynthDevice::output() reports it.
+  virtual std::string name() const = 0;
+  // The audio buffering the output was configured with, in milliseconds.
+  virtual double configuredLatencyMs() const = 0;
+  // Buffer underruns since start.
+  virtual int underruns() const { return 0; }
+  // The present latency as the sound server reports it; -1 when unknown.
+  virtual double streamLatencyMs() const { return -1; }
+
+  // Sinks that pause while idle. The pause (when render asked for it and idle() still
+  // holds) and wake() are taken under the sink's own lock, so a note sent just as the sink
+  // pauses wakes it again. Sinks that cannot pause ignore both.
+  void setIdleFunction(IdleFunction idle) { idle_ = std::move(idle); }
+  // Any thread: a paused sink plays again.
+  virtual void wake() {}
+  virtual bool paused() const { return false; }
+
+ protected:
+  bool stillIdle() const { return idle_ && idle_(); }
+
+ private:
+  IdleFunction idle_;
+};
+
+}  // namespace zan::midi

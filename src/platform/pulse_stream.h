@@ -1,0 +1,38 @@
+#pragma once
+// An own low-latency PulseAudio playback stream (PipeWire serves the same protocol).
+#include <memory>
+
+#include "platform/audio_sink.h"
+
+namespace zan::midi {
+
+class PulseStream final : public AudioSink {
+ public:
+  // The stream asks for `targetLatencyMs` of buffering between render and the speaker.
+  explicit PulseStream(double targetLatencyMs);
+  ~PulseStream() override;
+  PulseStream(const PulseStream &) = delete;
+  PulseStream &operator=(const PulseStream &) = delete;
+
+  // Connects to the default server (never spawns one) and learns its default sink's rate.
+  bool connect() override;
+  std::uint32_t sampleRate() const override;
+  bool start(RenderFunction render) override;
+  void stop() override;
+  std::string name() const override { return "pulse-stream"; }
+  double configuredLatencyMs() const override;
+  int underruns() const override;
+  double streamLatencyMs() const override;
+  void wake() override;
+  bool paused() const override;
+
+  // Whether PulseAudio support is built in at all.
+  static bool Available();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zan::midi
