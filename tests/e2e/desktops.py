@@ -167,11 +167,12 @@ WESTON_SOCKET = "zan-wayland"
 
 
 def weston_missing():
-    """Why weston with its X11 backend cannot run here, or None."""
+    """Why weston with its X11 and headless backends cannot run here, or None."""
     if not shutil.which("weston"):
         return "weston is not installed"
-    if not glob.glob("/usr/lib/*/libweston-*/x11-backend.so"):
-        return "weston's X11 backend is not installed"
+    for backend in ("x11", "headless"):
+        if not glob.glob(f"/usr/lib/*/libweston-*/{backend}-backend.so"):
+            return f"weston's {backend} backend is not installed"
     return None
 
 
@@ -273,9 +274,57 @@ def wayland(s: Session):
     check("cursor position" not in output, f"the pointer move was tried: {output.strip()!r}")
 
 
+@scenario
+def wayland_headless(s: Session):
+    """On weston's headless backend (a compositor with no screen, keyboard or pointer) the
+    program starts through Qt's Wayland platform and shows its main window with the About
+    window, both painted (read back through the compositor's screenshot protocol),
+    without a word on its output."""
+    rig = s.rig
+    socket = "zan-wayland-headless"
+    # --debug offers the screenshot protocol.
+    rig._spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman",
+                          f"--socket={socket}", "--idle-time=0", "--width=1024",
+                          "--height=768", "--no-config", "--debug"])
+    poll("the Wayland socket", lambda: os.path.exists(os.path.join(rig.runtime, socket)), 15)
+    workdir = os.path.join(rig.root, "wayland-prog")
+    os.makedirs(workdir)
+    seed_settings(os.path.join(workdir, SETTINGS))
+    env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket, "DISPLAY": ""}
+    program = s.start(workdir=workdir, env=env)
+    s.window(ABOUT)
+    check(s.showing(MAIN), "the main window does not show under the About window")
+    shots = os.path.join(rig.root, "shots")
+    os.makedirs(shots)
+    client_env = {k: v for k, v in rig.env.items() if k != "DISPLAY"}
+    client_env["WAYLAND_DISPLAY"] = socket
+
+    def painted():
+        for f in glob.glob(os.path.join(shots, "*.png")):
+            os.remove(f)
+        subprocess.run(["weston-screenshooter"], cwd=shots, env=client_env, check=True,
+                       capture_output=True, timeout=10)
+        path = glob.glob(os.path.join(shots, "*.png"))[0]
+        shutil.copy(path, rig.log_path("wayland-headless.png"))
+        data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                              check=True, timeout=20).stdout
+        pixels = [data[i:i + 3] for i in range(0, len(data), 3)]
+        # The main window's grey face (about 400 by 350 pixels) and the About window's
+        # dusk picture: purple, red and blue well above green, a colour nothing else shows.
+        grey = pixels.count(bytes((192, 192, 192)))
+        purple = sum(1 for r, g, b in pixels if b > g + 30 and r > g + 10)
+        return grey > 100_000 and purple > 1000
+
+    poll("both windows painted on the compositor's screen", painted, 10, 0.3)
+    check(program.running(), "the program ended")
+    with open(program.log, errors="replace") as f:
+        output = f.read().strip()
+    check(not output, f"the program's output under Wayland: {output!r}")
+
+
 if __name__ == "__main__":
     # Skipped (CTest's skip code) only where the compositor itself is missing.
-    if sys.argv[1:] == ["wayland"] and weston_missing():
+    if sys.argv[1:2] in (["wayland"], ["wayland_headless"]) and weston_missing():
         print(f"skipped: {weston_missing()}")
         sys.exit(77)
     sys.exit(scenarios.main())
