@@ -244,7 +244,7 @@ bool MainWindow::Load() {
   if (ProgramEnded()) return false;  // declined
   // 3. Names for C; the display already shows C major.
   SetNoteNames(0);
-  // 4. Centre on the screen.
+  // 4. Centre on the screen (on Wayland the compositor places the window instead).
   if (QScreen *screen = QGuiApplication::primaryScreen()) {
     const QRect avail = screen->geometry();
     const QSize outer = frameGeometry().size().expandedTo(size());

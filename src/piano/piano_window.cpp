@@ -310,6 +310,7 @@ PianoWindow::~PianoWindow() {
 
 void PianoWindow::Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Wayland places windows itself and ignores this; nothing reads the position back.
   move(0, 0);
   {
     // Filling an empty list selects its first entry; that selection is the next step.
