@@ -14,7 +14,8 @@ std::array<int, 4> ChordBlockKeys(int key, PlayBlock block) {
   const int first = block == PlayBlock::MajorChord ? 0 : 4;
   std::array<int, 4> keys{};
   keys[0] = MiddleOctaveKey + CellPitchClass(key, first);
-  for (int i = 1; i < 4; ++i) keys[i] = KeyAtOrAbove(keys[i - 1] + 1, CellPitchClass(key, first + i));
+  for (int i = 1; i < 4; ++i)
+    keys[i] = KeyAtOrAbove(keys[i - 1] + 1, CellPitchClass(key, first + i));
   return keys;
 }
 

@@ -13,7 +13,6 @@
 #include "main_window/chord_names.h"
 #include "main_window/circle_playback.h"
 #include "piano/held_notes.h"
-
 #include "platform/desktop.h"
 #include "platform/key_events.h"
 #include "platform/keycodes.h"
@@ -273,12 +272,12 @@ MainWindow::MainWindow(QWidget *parent)
         this, [this, block] { onBlockPressed(block); }, [this] { onBlockReleased(); });
     for (SSPanel *p : panels) p->installEventFilter(w);
   };
-  watch(MajorChordBlock, {chordTitles[0], chordTitles[1], chordTitles[2], chordTitles[3],
-                          chordTitles[4], chordCells[0], chordCells[1], chordCells[2],
-                          chordCells[3]});
-  watch(MinorChordBlock, {chordTitles[5], chordTitles[6], chordTitles[7], chordTitles[8],
-                          chordTitles[9], chordCells[4], chordCells[5], chordCells[6],
-                          chordCells[7]});
+  watch(MajorChordBlock,
+        {chordTitles[0], chordTitles[1], chordTitles[2], chordTitles[3], chordTitles[4],
+         chordCells[0], chordCells[1], chordCells[2], chordCells[3]});
+  watch(MinorChordBlock,
+        {chordTitles[5], chordTitles[6], chordTitles[7], chordTitles[8], chordTitles[9],
+         chordCells[4], chordCells[5], chordCells[6], chordCells[7]});
   watch(ScaleRow, {scaleTitle, scaleCells[0], scaleCells[1], scaleCells[2], scaleCells[3],
                    scaleCells[4], scaleCells[5], scaleCells[6]});
   connect(&piano::HeldNotesChanged(), &piano::HeldNotesSignal::changed, this,

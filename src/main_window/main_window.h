@@ -53,10 +53,10 @@ class MainWindow : public QWidget {
   std::array<QLabel *, 12> minorNames{};      // Label4
   // Chord table: chordTitles[0] and [5] head the major and minor block, 1..4 and 6..9 name
   // the rows; chordCells[0..3] the major, [4..7] the minor chord notes.
-  std::array<SSPanel *, 10> chordTitles{};    // Panel3D4
-  std::array<SSPanel *, 8> chordCells{};      // Panel3D5
-  SSPanel *scaleTitle = nullptr;              // Panel3D8, "C - Dur :"
-  std::array<SSPanel *, 7> scaleCells{};      // Panel3D9
+  std::array<SSPanel *, 10> chordTitles{};  // Panel3D4
+  std::array<SSPanel *, 8> chordCells{};    // Panel3D5
+  SSPanel *scaleTitle = nullptr;            // Panel3D8, "C - Dur :"
+  std::array<SSPanel *, 7> scaleCells{};    // Panel3D9
   // The name of what sounds on the piano, in the centre of the circle; its text is its
   // accessible name. Empty while nothing sounds.
   QLabel *soundingName = nullptr;

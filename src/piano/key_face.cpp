@@ -48,8 +48,8 @@ QRect PianoKeyFace::labelRect() const { return {1, height() - 22, width() - 2, 1
 
 void PianoKeyFace::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), pressed_ ? (black_ ? PressedBlackKeyTint : PressedWhiteKeyTint)
-                              : background());
+  p.fillRect(rect(),
+             pressed_ ? (black_ ? PressedBlackKeyTint : PressedWhiteKeyTint) : background());
   if (bevel() != BevelNone) {
     QPalette pal = palette();
     pal.setColor(QPalette::Light, Qt::white);

@@ -531,7 +531,8 @@ void PianoWindow::SetKeyPressed(int index, bool pressed) {
 void PianoWindow::UpdateKeyNames() {
   // A key is announced by the note it sounds with the octave shown, and white keys are
   // written with the same name, the Cs with their octave ("C4" is middle C).
-  static const char *const kWhiteNames[12] = {"C", "", "D", "", "E", "F", "", "G", "", "A", "", "H"};
+  static const char *const kWhiteNames[12] = {"C", "",  "D", "",  "E", "F",
+                                              "",  "G", "",  "A", "",  "H"};
   const int offset = 12 * octaveSlider->value();
   for (int i = 0; i < KeyCount; ++i) {
     PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
@@ -551,7 +552,7 @@ void PianoWindow::UpdateScaleMarks() {
   for (int i = 0; i < KeyCount; ++i) {
     // The octave offset moves whole octaves, so a key's pitch class is that of its index.
     const int pc = i % 12;
-    const ScaleMark mark = pc == scale.Tonic            ? ScaleMark::Tonic
+    const ScaleMark mark = pc == scale.Tonic         ? ScaleMark::Tonic
                            : (scale.Mask >> pc) & 1u ? ScaleMark::Scale
                                                      : ScaleMark::None;
     keys[static_cast<std::size_t>(i)]->setScaleMark(mark, gScaleMarksShown);

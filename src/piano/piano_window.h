@@ -93,24 +93,24 @@ class PianoWindow : public QWidget {
 
   // Controls. Each carries its name in the form design as objectName, an element of an
   // indexed control array as "Name_index" (keys[7] is "PianoKey_7").
-  SSCommand *minimizeButton = nullptr;            // Command1(0) "-"
-  SSCommand *closeButton = nullptr;               // Command1(1) "X", unloads the window
-  SSCommand *helpButton = nullptr;                // Command1(2) "?"
-  SSCommand *instrumentMenuButton = nullptr;      // Command1(3) "...", the instrument menu
-  PianoKeyBed *keyBed = nullptr;                  // Panel3D3
+  SSCommand *minimizeButton = nullptr;                 // Command1(0) "-"
+  SSCommand *closeButton = nullptr;                    // Command1(1) "X", unloads the window
+  SSCommand *helpButton = nullptr;                     // Command1(2) "?"
+  SSCommand *instrumentMenuButton = nullptr;           // Command1(3) "...", the instrument menu
+  PianoKeyBed *keyBed = nullptr;                       // Panel3D3
   std::array<PianoKeyFace *, piano::KeyCount> keys{};  // PianoKey
-  QWidget *playMarker = nullptr;                  // Shape1
-  QGroupBox *settingsFrame = nullptr;             // Frame1(5), holds the five below
-  QGroupBox *instrumentFrame = nullptr;           // Frame1(0)
-  QGroupBox *volumeFrame = nullptr;               // Frame1(1)
-  QGroupBox *channelFrame = nullptr;              // Frame1(2)
-  QGroupBox *panFrame = nullptr;                  // Frame1(3)
-  QGroupBox *octaveFrame = nullptr;               // Frame1(4)
-  QComboBox *instrumentSelector = nullptr;        // ComboPatch
-  QScrollBar *volumeSlider = nullptr;             // HScroll(0)
-  QScrollBar *channelSlider = nullptr;            // HScroll(1)
-  QScrollBar *panSlider = nullptr;                // HScroll(2)
-  QScrollBar *octaveSlider = nullptr;             // HScroll(3)
+  QWidget *playMarker = nullptr;                       // Shape1
+  QGroupBox *settingsFrame = nullptr;                  // Frame1(5), holds the five below
+  QGroupBox *instrumentFrame = nullptr;                // Frame1(0)
+  QGroupBox *volumeFrame = nullptr;                    // Frame1(1)
+  QGroupBox *channelFrame = nullptr;                   // Frame1(2)
+  QGroupBox *panFrame = nullptr;                       // Frame1(3)
+  QGroupBox *octaveFrame = nullptr;                    // Frame1(4)
+  QComboBox *instrumentSelector = nullptr;             // ComboPatch
+  QScrollBar *volumeSlider = nullptr;                  // HScroll(0)
+  QScrollBar *channelSlider = nullptr;                 // HScroll(1)
+  QScrollBar *panSlider = nullptr;                     // HScroll(2)
+  QScrollBar *octaveSlider = nullptr;                  // HScroll(3)
   // The sliders in the order of the key map's slider numbers (piano/keymap.h).
   std::array<QScrollBar *, 4> sliders() const {
     return {volumeSlider, channelSlider, panSlider, octaveSlider};

@@ -32,10 +32,10 @@ int ended = 0;
 void RecordEnd(int) { ++ended; }
 
 // The keys of a major scale (by pitch class, tonic first), as hand-written sets.
-const char *const kScales[12] = {"0 2 4 5 7 9 11", "1 3 5 6 8 10 0", "2 4 6 7 9 11 1",
-                                 "3 5 7 8 10 0 2", "4 6 8 9 11 1 3", "5 7 9 10 0 2 4",
+const char *const kScales[12] = {"0 2 4 5 7 9 11",  "1 3 5 6 8 10 0", "2 4 6 7 9 11 1",
+                                 "3 5 7 8 10 0 2",  "4 6 8 9 11 1 3", "5 7 9 10 0 2 4",
                                  "6 8 10 11 1 3 5", "7 9 11 0 2 4 6", "8 10 0 1 3 5 7",
-                                 "9 11 1 2 4 6 8", "10 0 2 3 5 7 9", "11 1 3 4 6 8 10"};
+                                 "9 11 1 2 4 6 8",  "10 0 2 3 5 7 9", "11 1 3 4 6 8 10"};
 
 bool Near(QColor a, QColor b, int tolerance = 24) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -181,7 +181,8 @@ class TestCirclePianoLink : public QObject {
     rec_.clear();
     ReleaseOn(target);
     Msgs off;
-    for (int i : k) off.push_back(NoteOffMessage({std::int16_t(i + 12 * octave), std::int16_t(channel), 0}));
+    for (int i : k)
+      off.push_back(NoteOffMessage({std::int16_t(i + 12 * octave), std::int16_t(channel), 0}));
     QCOMPARE(Fmt(Sent()), Fmt(off));
     for (auto *face : p->keys) QVERIFY(!face->pressed());
     QCOMPARE(HeldCount, std::int16_t(0));
@@ -316,7 +317,7 @@ class TestCirclePianoLink : public QObject {
       QSet<int> inScale;
       for (const QString &s : QString::fromLatin1(kScales[key]).split(u' ')) inScale << s.toInt();
       for (int i = 0; i < KeyCount; ++i) {
-        const ScaleMark want = i % 12 == key         ? ScaleMark::Tonic
+        const ScaleMark want = i % 12 == key              ? ScaleMark::Tonic
                                : inScale.contains(i % 12) ? ScaleMark::Scale
                                                           : ScaleMark::None;
         if (p->keys[std::size_t(i)]->scaleMark() != want)
@@ -393,19 +394,42 @@ class TestCirclePianoLink : public QObject {
     QTest::addColumn<QString>("keys");  // key indices, played in this order
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("ring");  // objectName of the highlighted root, or empty
-    QTest::newRow("C major, #+b") << "#+b" << 0 << "48 52 55" << "C" << "Label1_17";
-    QTest::newRow("C major, #") << "#" << 0 << "48 52 55" << "C" << "Label1_17";
-    QTest::newRow("a minor") << "#+b" << 0 << "45 48 52" << "a" << "Label4_0";
-    QTest::newRow("B major in F, #+b") << "#+b" << 5 << "46 50 53" << "B" << "Label1_22";
-    QTest::newRow("the same in C, #+b: Ais") << "#+b" << 0 << "46 50 53" << "Ais" << "Label1_22";
-    QTest::newRow("the same in #") << "#" << 0 << "46 50 53" << "B" << "Label1_22";
-    QTest::newRow("Des7 in As, #+b") << "#+b" << 8 << "37 41 44 47" << "Des7" << "Label1_19";
-    QTest::newRow("Cis7 in #") << "#" << 0 << "37 41 44 47" << "Cis7" << "Label1_19";
-    QTest::newRow("fis minor seventh over A") << "#+b" << 2 << "45 49 52 54" << "fis7/A"
+    QTest::newRow("C major, #+b") << "#+b" << 0 << "48 52 55"
+                                  << "C"
+                                  << "Label1_17";
+    QTest::newRow("C major, #") << "#" << 0 << "48 52 55"
+                                << "C"
+                                << "Label1_17";
+    QTest::newRow("a minor") << "#+b" << 0 << "45 48 52"
+                             << "a"
+                             << "Label4_0";
+    QTest::newRow("B major in F, #+b") << "#+b" << 5 << "46 50 53"
+                                       << "B"
+                                       << "Label1_22";
+    QTest::newRow("the same in C, #+b: Ais") << "#+b" << 0 << "46 50 53"
+                                             << "Ais"
+                                             << "Label1_22";
+    QTest::newRow("the same in #") << "#" << 0 << "46 50 53"
+                                   << "B"
+                                   << "Label1_22";
+    QTest::newRow("Des7 in As, #+b") << "#+b" << 8 << "37 41 44 47"
+                                     << "Des7"
+                                     << "Label1_19";
+    QTest::newRow("Cis7 in #") << "#" << 0 << "37 41 44 47"
+                               << "Cis7"
+                               << "Label1_19";
+    QTest::newRow("fis minor seventh over A") << "#+b" << 2 << "45 49 52 54"
+                                              << "fis7/A"
                                               << "Label4_3";
-    QTest::newRow("single note") << "#+b" << 0 << "54" << "Fis" << "";
-    QTest::newRow("doubled note") << "#+b" << 5 << "30 42 54" << "Ges" << "";
-    QTest::newRow("interval: nothing") << "#+b" << 0 << "48 52" << "" << "";
+    QTest::newRow("single note") << "#+b" << 0 << "54"
+                                 << "Fis"
+                                 << "";
+    QTest::newRow("doubled note") << "#+b" << 5 << "30 42 54"
+                                  << "Ges"
+                                  << "";
+    QTest::newRow("interval: nothing") << "#+b" << 0 << "48 52"
+                                       << ""
+                                       << "";
   }
   void centreNamesWhatSounds() {
     QFETCH(QString, notation);
@@ -480,10 +504,10 @@ class TestCirclePianoLink : public QObject {
       QSKIP("read back from the X server's screen only");
     PianoWindow *p = Piano();
     QVERIFY(p);
-    Select(2);  // D major: Fis (42) and Cis (37) are black scale keys, D (38) the tonic
-    p->PlayKey(40);  // E: white, in the scale
-    p->PlayKey(42);  // Fis: black, in the scale
-    p->PlayKey(39);  // Dis: black, not in the scale
+    Select(2);          // D major: Fis (42) and Cis (37) are black scale keys, D (38) the tonic
+    p->PlayKey(40);     // E: white, in the scale
+    p->PlayKey(42);     // Fis: black, in the scale
+    p->PlayKey(39);     // Dis: black, not in the scale
     QTest::qWait(150);  // let the X server show it
     const QImage shot = p->screen()->grabWindow(0).toImage();
     QVERIFY(!shot.isNull());

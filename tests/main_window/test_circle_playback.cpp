@@ -23,13 +23,21 @@ class TestCirclePlayback : public QObject {
     QTest::addColumn<QString>("minor");
     QTest::addColumn<QString>("scale");
     // C: C E G B over A C E G; the scale C..C.
-    QTest::newRow("C") << 0 << "36 40 43 46" << "45 48 52 55" << "36 38 40 41 43 45 47 48";
+    QTest::newRow("C") << 0 << "36 40 43 46"
+                       << "45 48 52 55"
+                       << "36 38 40 41 43 45 47 48";
     // F: the minor chord's root D lies below the major's root F.
-    QTest::newRow("F") << 5 << "41 45 48 51" << "38 41 45 48" << "41 43 45 46 48 50 52 53";
+    QTest::newRow("F") << 5 << "41 45 48 51"
+                       << "38 41 45 48"
+                       << "41 43 45 46 48 50 52 53";
     // Fis: the third of the minor chord (Fis) wraps into the next octave.
-    QTest::newRow("Fis") << 6 << "42 46 49 52" << "39 42 46 49" << "42 44 46 47 49 51 53 54";
+    QTest::newRow("Fis") << 6 << "42 46 49 52"
+                         << "39 42 46 49"
+                         << "42 44 46 47 49 51 53 54";
     // H: the highest root of the middle octave; everything stays on the keyboard.
-    QTest::newRow("H") << 11 << "47 51 54 57" << "44 47 51 54" << "47 49 51 52 54 56 58 59";
+    QTest::newRow("H") << 11 << "47 51 54 57"
+                       << "44 47 51 54"
+                       << "47 49 51 52 54 56 58 59";
   }
   void blocks() {
     QFETCH(int, key);

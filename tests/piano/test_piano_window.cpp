@@ -228,10 +228,11 @@ class PianoWindowTest : public QObject {
     QCOMPARE(name(p->keys[0]), QString("C 1"));  // key 0 sounds note 24
     QCOMPARE(name(p->keys[37]), QString("Cis 4"));
     // The buttons are named by what they do; their captions stay.
-    const std::pair<SSCommand *, const char *> buttons[] = {{p->minimizeButton, "Minimieren"},
-                                                            {p->closeButton, "Schließen"},
-                                                            {p->helpButton, "Hilfe"},
-                                                            {p->instrumentMenuButton, "Instrumente"}};
+    const std::pair<SSCommand *, const char *> buttons[] = {
+        {p->minimizeButton, "Minimieren"},
+        {p->closeButton, "Schließen"},
+        {p->helpButton, "Hilfe"},
+        {p->instrumentMenuButton, "Instrumente"}};
     for (const auto &[button, buttonName] : buttons)
       QCOMPARE(name(button), QString::fromUtf8(buttonName));
     QCOMPARE(p->helpButton->text(), QString("?"));
