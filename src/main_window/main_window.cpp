@@ -267,11 +267,14 @@ MainWindow::MainWindow(QWidget *parent)
   buttonPanel->raise();
 
   // Pressing a chord block or the scale row plays it on the piano until the mouse is released.
+  // The watchers are owned by this window, their parent.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto watch = [this](Block block, std::initializer_list<SSPanel *> panels) {
     auto *w = new BlockPressWatcher(
         this, [this, block] { onBlockPressed(block); }, [this] { onBlockReleased(); });
     for (SSPanel *p : panels) p->installEventFilter(w);
   };
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   watch(MajorChordBlock,
         {chordTitles[0], chordTitles[1], chordTitles[2], chordTitles[3], chordTitles[4],
          chordCells[0], chordCells[1], chordCells[2], chordCells[3]});
