@@ -387,10 +387,25 @@ LINK_CASES = [
 @scenario
 def circle_piano_link(s: Session):
     """Chords played on the computer keyboard are named in the centre of the circle, in
-    both notations, and the name goes when the keys are released; a press on the major
-    chord block sounds its four notes until the mouse button goes up."""
-    open_piano(s)
+    both notations, and the name goes when the keys are released; a press on a chord block
+    opens the piano if needed and sounds the block's four notes until the mouse button goes
+    up."""
+    s.recorder()
+    s.start_to_main()
     poll("an empty centre", lambda: centre_name(s) == "", 5)
+    # The minor chord block of C with the piano closed: it opens, then a c e g sound.
+    head = a11y.find_one(s.window(MAIN), name="Moll Akkord")
+    s.rig.mouse_move(head.cx, head.cy)
+    since = s.mark()
+    s.rig.mouse_down()
+    s.piano()
+    s.expect_notes([69, 72, 76, 79], since, "a press on the minor chord block, piano closed")
+    poll("'a7' in the centre", lambda: centre_name(s) == "a7", 5)
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "the minor chord block released")
+    poll("an empty centre after the minor chord block", lambda: centre_name(s) == "", 5)
+    s.piano_focus()
     for notation, keys, name in LINK_CASES:
         current = s.button("#+b") if a11y.find(s.window(MAIN), role="push button",
                                                 name="#+b") else s.button("#")
