@@ -238,7 +238,7 @@ MainWindow::MainWindow(QWidget *parent)
     auto *head = Panel(this, ArrayName("Panel3D4", block * 5), {4800, top, 1455, 405},
                        QString::fromUtf8(block == 0 ? "Dur Akkord" : "Moll Akkord"));
     head->setFont(SansFont(9.6, true));
-    chordTitles[static_cast<std::size_t>(block * 5)] = head;
+    chordTitles[static_cast<std::size_t>(block) * 5] = head;
     for (int row = 0; row < 4; ++row) {
       const int y = top + 360 + 360 * row;
       const int title = block * 5 + 1 + row;
