@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench package install sanitize clean
+.PHONY: all deps configure build run test bench package install sanitize lint clean
 
 all: build
 
@@ -39,7 +39,11 @@ install: build
 sanitize: deps
 	@[ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L core
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L core
+
+# clang-format, clang-tidy (.clang-tidy) and pyflakes; fails on any finding.
+lint: configure
+	./tools/lint.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -3,17 +3,26 @@
 // Run it under a sound server (bench/run.sh starts a private PulseAudio) for the audio figures.
 //   midi_bench [--seconds N] [--runs N]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifdef ZAN_BENCH_RECORD
+#include <pulse/simple.h>
+#endif
+
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -29,12 +38,9 @@ double Quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
 }
 
-void Send(int status, int data1, int data2) {
-  MidiStatus = status;
-  MidiData1 = data1;
-  MidiData2 = data2;
-  SendMidiMessage();
-}
+void Send(int status, int data1, int data2) { SendMidiMessage(MidiMessage{status, data1, data2}); }
+
+int OpenOutput(int device) { return SharedMidiOutput().open(static_cast<std::int16_t>(device)); }
 
 // Opens the synthesizer `runs` times; prints median and 90th percentile.
 void BenchOpen(const char *label, const midi::SynthOptions &options, int runs) {
@@ -58,11 +64,11 @@ void BenchOpen(const char *label, const midi::SynthOptions &options, int runs) {
 // are timed, the rendering between them is not (it frees the voices, as an audio thread would).
 void BenchSendOffline(int runs) {
   setenv("ZAN_AUDIO", "none", 1);
-  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) {
+  if (OpenOutput(0) != 0) {
     std::printf("SendMidiMessage: the synthesizer does not open\n");
     return;
   }
-  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   std::vector<float> l(64), r(64);
   std::vector<double> perCall;
   for (int run = 0; run < runs; ++run) {
@@ -81,7 +87,7 @@ void BenchSendOffline(int runs) {
     }
     perCall.push_back(Ms(total) * 1000.0 / calls);
   }
-  midi::MidiOutClose(hMidiOut);
+  CloseMidiOut();
   unsetenv("ZAN_AUDIO");
   std::printf("%-44s median %7.2f us   p90 %7.2f us   (%d runs of 32000 calls)\n",
               "SendMidiMessage into the synthesizer", Quantile(perCall, 0.5),
@@ -100,8 +106,8 @@ void BenchAudio(double seconds, int runs) {
   probe.close();
   BenchOpen("open with audio output (device 0)", midi::SynthOptions::FromEnvironment(), runs);
 
-  if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) return;
-  auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+  if (OpenOutput(0) != 0) return;
+  auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   const double latencyAtStart = synth->configuredLatencyMs();
   std::printf("audio output %s at %d Hz, configured latency %.2f ms\n", synth->output().c_str(),
               synth->sampleRate(), latencyAtStart);
@@ -140,8 +146,73 @@ void BenchAudio(double seconds, int runs) {
   if (!streamMs.empty() && streamMs.front() >= 0)
     std::printf("  stream latency reported by the server: median %.2f ms, max %.2f ms\n",
                 Quantile(streamMs, 0.5), Quantile(streamMs, 1.0));
-  midi::MidiOutClose(hMidiOut);
+  CloseMidiOut();
 }
+
+#ifdef ZAN_BENCH_RECORD
+// Key to sound: a note on, and the time until it is heard on the null sink's monitor (read in
+// 1 ms pieces, each stamped when it arrives, less the recording's own latency). Each note is
+// cut off with All Sound Off and followed by a random pause, so notes land at every phase of
+// the output's buffer.
+void BenchKeyToSound(int notes) {
+  unsetenv("ZAN_AUDIO");
+  if (OpenOutput(0) != 0) return;
+  constexpr int kRate = 48000, kPiece = 48;
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 1};
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.fragsize = kPiece * sizeof(float);
+  int error = 0;
+  pa_simple *rec = pa_simple_new(nullptr, "zan-bench", PA_STREAM_RECORD, "t.monitor", "monitor",
+                                 &format, nullptr, &attr, &error);
+  if (!rec) {
+    std::printf("key to sound: no null sink monitor to record\n");
+    CloseMidiOut();
+    return;
+  }
+  std::mutex mutex;
+  std::vector<std::pair<Clock::time_point, float>> pieces;  // arrival, peak
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    std::vector<float> buffer(kPiece);
+    while (!stop) {
+      if (pa_simple_read(rec, buffer.data(), buffer.size() * sizeof(float), &error) < 0) return;
+      const auto at = Clock::now();
+      float peak = 0;
+      for (float v : buffer) peak = std::max(peak, std::abs(v));
+      std::lock_guard<std::mutex> lock(mutex);
+      pieces.emplace_back(at, peak);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double recordMs = static_cast<double>(pa_simple_get_latency(rec, &error)) / 1000.0;
+  std::mt19937 random(7);
+  std::vector<double> latencies;
+  for (int i = 0; i < notes; ++i) {
+    const auto sent = Clock::now();
+    Send(0x90, 60 + i % 12, 110);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    Send(0x90, 60 + i % 12, 0);
+    Send(0xB0, 120, 0);  // All Sound Off
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (const auto &[at, peak] : pieces)
+        if (at > sent && peak > 0.01f) {
+          latencies.push_back(Ms(at - sent) - recordMs - 1.0);
+          break;
+        }
+      pieces.clear();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + random() % 20));
+  }
+  stop = true;
+  reader.join();
+  pa_simple_free(rec);
+  CloseMidiOut();
+  std::printf("key to sound (%zu of %d notes heard): median %.2f ms, p90 %.2f ms\n",
+              latencies.size(), notes, Quantile(latencies, 0.5), Quantile(latencies, 0.9));
+}
+#endif
 
 }  // namespace
 
@@ -170,5 +241,8 @@ int main(int argc, char **argv) {
   }
   BenchSendOffline(runs);
   BenchAudio(seconds, std::max(3, runs / 3));
+#ifdef ZAN_BENCH_RECORD
+  BenchKeyToSound(100);
+#endif
   return 0;
 }

@@ -1,7 +1,8 @@
 // Piano window timings, medians of repeated runs:
 //  - key event reaching the window -> its MIDI message handed to the MIDI service (with the
 //    recording device behind it, and with the built-in synthesizer);
-//  - a full load of the piano window including opening the synthesizer, and its unload.
+//  - a full load of the piano window including opening the synthesizer, and its unload;
+//  - naming a set of held notes as a chord (what runs on every key event).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise; the synthesizer plays into the sound
 // server when ZAN_AUDIO allows it (bench/private_pulse.sh gives a private one), else "none".
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "main_window/chord_names.h"
+#include "main_window/main_window.h"
 #include "piano/held_notes.h"
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
 #include "shared/forms.h"
@@ -34,7 +37,7 @@ Stats Summarise(std::vector<double> v) {
 }
 
 void SendKey(QEvent::Type type, int qtKey, quint32 scan, const char *text) {
-  QWidget *target = PianoWindow()->focusWidget();
+  QWidget *target = LoadedPianoWindow()->focusWidget();
   QKeyEvent ev(type, qtKey, Qt::NoModifier, scan, 0, 0, QString::fromLatin1(text));
   QApplication::sendEvent(target, &ev);
 }
@@ -62,6 +65,32 @@ void Print(const char *what, const Stats &s, const char *unit) {
               s.min);
 }
 
+// Naming held notes (the set built from a note list, recognized and spelled), in
+// nanoseconds per naming, over chords, single notes and no-chords alike.
+std::vector<double> NamingCost(int rounds) {
+  static const std::vector<std::vector<int>> sets = {
+      {60, 64, 67},     {64, 67, 72},         {55, 59, 62, 65}, {57, 60, 64, 67},
+      {59, 62, 65, 68}, {68, 72, 76},         {62, 67, 72},     {60},
+      {60, 61, 62},     {36, 48, 52, 55, 60}, {60, 64},         {}};
+  NoteNaming naming;
+  SetNoteNames(naming, SharpsAndFlatsCaption, 0);
+  constexpr int batch = 1000;
+  std::vector<double> out;
+  out.reserve(std::size_t(rounds));
+  qsizetype sink = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) {
+      SoundingNotes notes;
+      for (int n : sets[std::size_t(i) % sets.size()]) notes.Add(n);
+      sink += ChordName(naming, notes).size();
+    }
+    out.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch);
+  }
+  if (sink == 0) std::printf("naming produced nothing\n");
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -71,6 +100,9 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   ProgramDir = dir.path();
+
+  NamingCost(50);  // warm up
+  Print("naming the held notes as a chord (ns)", Summarise(NamingCost(500)), "ns");
 
   // 1. Key event -> service, with the recording device behind the service.
   {
@@ -92,6 +124,34 @@ int main(int argc, char **argv) {
     Print("key press -> message recorded by the service (us)", Summarise(KeyToMessage(20000)),
           "us");
     if (recorder.messages().size() != 40000) std::printf("unexpected message count\n");
+    {
+      // With the circle listening to the held notes, scale marks and note names shown.
+      MainWindow circle;
+      circle.onKeySelected(0);
+      circle.show();
+      PianoWindow *piano = LoadedPianoWindow();
+      piano->SetNoteNamesShown(true);
+      piano->SetScaleMarksShown(true);
+      KeyToMessage(500);
+      recorder.clear();
+      Print("the same, circle naming what sounds, marks and names on (us)",
+            Summarise(KeyToMessage(20000)), "us");
+      // The centre's name, done once after each change from the event loop: a triad named,
+      // then silence.
+      std::vector<double> naming;
+      for (int i = 0; i < 2000; ++i) {
+        for (int k : {48, 52, 55}) piano->PlayKey(k + (i % 2));
+        const auto start = Clock::now();
+        circle.UpdateSoundingName();
+        naming.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        piano->ReleaseAllNotes();
+        circle.UpdateSoundingName();
+        if (i % 200 == 0) QCoreApplication::processEvents();
+      }
+      Print("centre name after a change, deferred from the key event (us)", Summarise(naming),
+            "us");
+      piano->SetNoteNamesShown(false);
+    }
     UnloadPianoWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     midi::InstallRecorder(nullptr);

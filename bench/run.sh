@@ -11,6 +11,9 @@ exec 2> >(grep --line-buffered -v 'This plugin does not support' >&2)
 echo "== MIDI output (under a private PulseAudio server) =="
 "$here/private_pulse.sh" "$build/bench/midi_bench" || status=1
 
+echo "== MIDI input: parsing and hand-over to the receiving thread =="
+"$build/bench/midi_input_bench" || status=1
+
 echo "== Piano window: offline synthesizer =="
 ZAN_AUDIO=none QT_QPA_PLATFORM=offscreen "$build/bench/piano_bench" || status=1
 echo "== Piano window (under a private PulseAudio server) =="

@@ -27,3 +27,21 @@ set(ZAN_PACKAGE_NAME "zan-quintenzirkel")
 set(ZAN_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING
     "SPDX expression of the program's licence, for the AppStream metainfo")
 set(ZAN_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+# A domain under a top-level name reserved for examples and tests (.example, .invalid, .test,
+# .localhost) never resolves: it stands for "no web site" or "no mail". The metainfo, the
+# Debian control data and the copyright file then leave those fields out instead of
+# publishing an address that leads nowhere. Formats that require a mail address (the Debian
+# maintainer field and changelog trailer) keep ZAN_MAKER_EMAIL as it is.
+set(_zan_reserved "(^|[.@])(example|invalid|test|localhost)$")
+string(TOLOWER "${ZAN_MAKER_EMAIL}" _zan_email)
+if(_zan_domain MATCHES "${_zan_reserved}")
+  set(ZAN_MAKER_HAS_DOMAIN FALSE)
+else()
+  set(ZAN_MAKER_HAS_DOMAIN TRUE)
+endif()
+if(_zan_email MATCHES "${_zan_reserved}")
+  set(ZAN_MAKER_HAS_EMAIL FALSE)
+else()
+  set(ZAN_MAKER_HAS_EMAIL TRUE)
+endif()

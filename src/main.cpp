@@ -1,12 +1,16 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "main_window/quintenz.h"
+#include "main_window/main_window.h"
 #include "shared/paths.h"
+#include "shared/program_end.h"
+#include "shared/settings.h"
+#include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zan-quintenzirkel"));
+  zan::UseDesignPalette();
 #ifdef ZAN_DESKTOP_FILE_NAME
   QGuiApplication::setDesktopFileName(QStringLiteral(ZAN_DESKTOP_FILE_NAME));
 #endif
@@ -15,7 +19,13 @@ int main(int argc, char *argv[]) {
   QApplication::setWindowIcon(icon);
   zan::ProgramDir = QCoreApplication::applicationDirPath();
 
-  zan::Quintzir window;
-  if (!window.Load()) return 0;
-  return app.exec();
+  zan::MainWindow window;
+  // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.
+  zan::InstallEndRequests();
+  // False: a second instance, or the terms of use declined.
+  if (!window.Load() || zan::ProgramEnded()) return zan::ProgramExitCode();
+  // The instance lock is held: no other save can be running.
+  zan::RemoveInterruptedSaves();
+  const int code = app.exec();
+  return zan::ProgramEnded() ? zan::ProgramExitCode() : code;
 }

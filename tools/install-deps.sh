@@ -3,10 +3,13 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config qt6-base-dev libgl-dev
-  libfluidsynth-dev fluidsynth timgm6mb-soundfont librtmidi-dev libpulse-dev libjack-jackd2-dev
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont librtmidi-dev libpulse-dev libjack-jackd2-dev libxcb-xkb-dev
+  libasound2-dev
   xvfb xauth xdotool imagemagick x11-utils
   pulseaudio pulseaudio-utils jackd2 dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-numpy
-  desktop-file-utils appstream fonts-dejavu-core librsvg2-bin groff-base
+  desktop-file-utils appstream appstream-util lintian fonts-dejavu-core librsvg2-bin groff-base
+  qt6-svg-dev qt6-wayland weston qt6ct
+  clang-format clang-tidy pyflakes3
   libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
 )
 missing=()

@@ -1,8 +1,8 @@
 #include "about/web_link_page.h"
 
-#include <QFile>
 #include <cmath>
 
+#include "shared/file_replace.h"
 #include "shared/paths.h"
 
 namespace zan {
@@ -30,11 +30,8 @@ QString WebLinkPagePath(const QString &dir) {
   return JoinProgramPath(dir, QString::fromLatin1(WebLinkPageName));
 }
 
-void WriteWebLinkPage(const QString &path, const QString &domain) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.write(WebLinkPageBytes(domain));
-  file.close();
+bool WriteWebLinkPage(const QString &path, const QString &domain) {
+  return ReplaceFile(path, WebLinkPageBytes(domain)) == 0;
 }
 
 QPoint AboutPointerPixel(int windowLeftTwips, int windowTopTwips, int buttonLeftTwips,

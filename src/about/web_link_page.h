@@ -16,9 +16,11 @@ QByteArray WebLinkPageBytes(const QString &domain);
 // dir, a separator unless dir already ends with one, and "ZAN-Prod.htm".
 QString WebLinkPagePath(const QString &dir);
 
-// Creates or truncates the file and writes the page. Errors are ignored: a directory that
-// cannot be written leaves no page (or a partial one) behind, and the caller goes on.
-void WriteWebLinkPage(const QString &path, const QString &domain);
+// Writes the page through a temporary file that replaces the entry at `path` once complete
+// (ReplaceFile): a link placed at that name is replaced, never written through. Returns whether
+// the page was written; the caller goes on either way, and a failed write leaves the previous
+// page (or none) and no partial one.
+bool WriteWebLinkPage(const QString &path, const QString &domain);
 
 // Where the About window puts the pointer: over its picture button, given the window's
 // outer top-left corner and the button's position in its container, all in twips, and

@@ -21,8 +21,8 @@ NoteNaming::NoteNaming() {
   static constexpr const char *minors[12] = {"a",   "e", "h", "fis", "cis", "gis",
                                              "dis", "b", "f", "c",   "g",   "d"};
   for (int p = 0; p < 12; ++p) {
-    Label1[MajorLabelAtPosition(p)] = QString::fromLatin1(majors[p]);
-    Label4[MinorLabelAtPosition(p)] = QString::fromLatin1(minors[p]);
+    MajorNames[MajorLabelAtPosition(p)] = QString::fromLatin1(majors[p]);
+    MinorNames[MinorLabelAtPosition(p)] = QString::fromLatin1(minors[p]);
   }
 }
 
@@ -32,17 +32,17 @@ static void Fill(NoteNaming &naming, const NameTable &table) {
 
 void SetNoteNames(NoteNaming &naming, const QString &notationCaption, int key) {
   if (notationCaption == SharpsOnlyCaption) {
-    naming.Label4[6] = QStringLiteral("dis");
-    naming.Label1[18] = QStringLiteral("Fis");
-    naming.Label1[19] = QStringLiteral("Cis");
-    naming.Label1[20] = QStringLiteral("Gis");
-    naming.Label1[21] = QStringLiteral("Dis");
+    naming.MinorNames[6] = QStringLiteral("dis");
+    naming.MajorNames[18] = QStringLiteral("Fis");
+    naming.MajorNames[19] = QStringLiteral("Cis");
+    naming.MajorNames[20] = QStringLiteral("Gis");
+    naming.MajorNames[21] = QStringLiteral("Dis");
     Fill(naming, TableS);
     return;
   }
-  naming.Label1[19] = QStringLiteral("Des");
-  naming.Label1[20] = QStringLiteral("As");
-  naming.Label1[21] = QStringLiteral("Es");
+  naming.MajorNames[19] = QStringLiteral("Des");
+  naming.MajorNames[20] = QStringLiteral("As");
+  naming.MajorNames[21] = QStringLiteral("Es");
   switch (key) {
     case 0:
     case 2:
@@ -50,16 +50,16 @@ void SetNoteNames(NoteNaming &naming, const QString &notationCaption, int key) {
     case 7:
     case 9:
     case 11:
-      naming.Label4[6] = QStringLiteral("dis");
-      naming.Label1[18] = QStringLiteral("Fis");
+      naming.MinorNames[6] = QStringLiteral("dis");
+      naming.MajorNames[18] = QStringLiteral("Fis");
       Fill(naming, TableA);
       break;
     case 6:
       // Fis/Ges major keeps the spelling of the key selected before it.
       break;
     default:
-      naming.Label4[6] = QStringLiteral("es");
-      naming.Label1[18] = QStringLiteral("Ges");
+      naming.MinorNames[6] = QStringLiteral("es");
+      naming.MajorNames[18] = QStringLiteral("Ges");
       Fill(naming, TableF);
       break;
   }
@@ -74,14 +74,29 @@ const std::array<int, 15> CellOffsets = {1, 5, 8, 11, 10, 1, 5, 8, 1, 3, 5, 6, 8
 KeyDisplay ComputeKeyDisplay(const NoteNaming &naming, int key) {
   KeyDisplay d;
   auto cell = [&](int i) {
-    int t = key + CellOffsets[static_cast<std::size_t>(i)];
-    if (t > 12) t -= 12;
-    return naming.NoteName[static_cast<std::size_t>(t)];
+    return naming.NoteName[static_cast<std::size_t>(CellPitchClass(key, i)) + 1];
   };
   for (int i = 0; i < 8; ++i) d.Chord[static_cast<std::size_t>(i)] = cell(i);
   for (int i = 0; i < 7; ++i) d.Scale[static_cast<std::size_t>(i)] = cell(8 + i);
-  d.ScaleCaption = naming.NoteName[static_cast<std::size_t>(key + 1)] + QStringLiteral(" - Dur :");
+  d.ScaleCaption = naming.NoteName[static_cast<std::size_t>(key) + 1] + QStringLiteral(" - Dur :");
   return d;
+}
+
+int CellPitchClass(int key, int cell) {
+  int t = key + CellOffsets[static_cast<std::size_t>(cell)];
+  if (t > 12) t -= 12;
+  return t - 1;
+}
+
+KeyScale ScaleOfKey(int key) {
+  KeyScale s;
+  for (int i = 0; i < 7; ++i) {
+    const int pc = CellPitchClass(key, 8 + i);
+    s.PitchClasses[static_cast<std::size_t>(i)] = pc;
+    s.Mask = static_cast<std::uint16_t>(s.Mask | (1u << pc));
+  }
+  s.Tonic = s.PitchClasses[0];
+  return s;
 }
 
 }  // namespace zan

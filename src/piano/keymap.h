@@ -40,7 +40,7 @@ enum class ControlKind {
 };
 struct ControlAction {
   ControlKind kind = ControlKind::None;
-  int slider = -1;  // SliderStep: HScroll index 0 volume, 1 channel, 2 pan, 3 octave
+  int slider = -1;  // SliderStep: slider 0 volume, 1 channel, 2 pan, 3 octave
   int step = 0;     // SliderStep: +1 or -1
   int entry = -1;   // Preset: the instrument entry, (keyCode - 113) * 11
 };

@@ -1,58 +1,34 @@
 #include "piano/x11_autorepeat.h"
 
-#include <QtGui/qguiapplication_platform.h>
-#include <dlfcn.h>
-
 #include <QGuiApplication>
+
+#if QT_CONFIG(xcb) && defined(ZAN_HAVE_XCB_XKB)
+#include <QtGui/qguiapplication_platform.h>
+// The XKB header names a structure member "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <cstdint>
 #include <cstdlib>
+#endif
 
 namespace zan {
 
-#if QT_CONFIG(xcb)
-namespace {
-
-// The XKB request PerClientFlags on Qt's own XCB connection, through libxcb-xkb, which Qt's
-// X11 support has loaded already (declared here, as its headers need not be installed).
-struct xcb_connection_t;
-struct PerClientFlagsCookie {
-  unsigned int sequence;
-};
-struct PerClientFlagsReply {
-  std::uint8_t response_type, deviceID;
-  std::uint16_t sequence;
-  std::uint32_t length, supported, value, autoCtrls, autoCtrlsValues;
-  std::uint8_t pad[8];
-};
-using PerClientFlagsFn = PerClientFlagsCookie (*)(xcb_connection_t *, std::uint16_t, std::uint32_t,
-                                                  std::uint32_t, std::uint32_t, std::uint32_t,
-                                                  std::uint32_t);
-using PerClientFlagsReplyFn = PerClientFlagsReply *(*)(xcb_connection_t *, PerClientFlagsCookie,
-                                                       void **);
-constexpr std::uint16_t UseCoreKeyboard = 0x100;
-constexpr std::uint32_t DetectableAutoRepeat = 1;
-
-}  // namespace
-#endif
-
 bool RequestDetectableAutoRepeat() {
-#if QT_CONFIG(xcb)
+#if QT_CONFIG(xcb) && defined(ZAN_HAVE_XCB_XKB)
+  // The XKB request PerClientFlags on Qt's own XCB connection, which has set up XKB already.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  auto *connection = x11 ? reinterpret_cast<xcb_connection_t *>(x11->connection()) : nullptr;
+  xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
   if (!connection) return false;
-  void *lib = dlopen("libxcb-xkb.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) lib = dlopen("libxcb-xkb.so.1", RTLD_NOW);
-  if (!lib) return false;
-  auto request = reinterpret_cast<PerClientFlagsFn>(dlsym(lib, "xcb_xkb_per_client_flags"));
-  auto reply =
-      reinterpret_cast<PerClientFlagsReplyFn>(dlsym(lib, "xcb_xkb_per_client_flags_reply"));
-  if (!request || !reply) return false;
-  const PerClientFlagsCookie cookie =
-      request(connection, UseCoreKeyboard, DetectableAutoRepeat, DetectableAutoRepeat, 0, 0, 0);
-  void *error = nullptr;
-  PerClientFlagsReply *answer = reply(connection, cookie, &error);
-  const bool granted = answer && (answer->value & DetectableAutoRepeat) != 0;
+  constexpr std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  const xcb_xkb_per_client_flags_cookie_t cookie = xcb_xkb_per_client_flags(
+      connection, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0);
+  xcb_generic_error_t *error = nullptr;
+  xcb_xkb_per_client_flags_reply_t *answer =
+      xcb_xkb_per_client_flags_reply(connection, cookie, &error);
+  const bool granted = answer && (answer->value & detectable) != 0;
   std::free(answer);
   std::free(error);
   return granted;

@@ -26,10 +26,10 @@ class AudioSink {
   // Reaches the sound system, bounded in time, and learns its sample rate; false when it
   // does not answer.
   virtual bool connect() = 0;
-  // The rate to render at; known after connect().
+  // The rate the output plays without resampling; known after connect().
   virtual std::uint32_t sampleRate() const = 0;
-  // Starts playing what `render` produces; false when the output does not start.
-  virtual bool start(RenderFunction render) = 0;
+  // Starts playing what `render` produces at `rate`; false when the output does not start.
+  virtual bool start(RenderFunction render, std::uint32_t rate) = 0;
   // Stops the audio thread; render is not called after stop() returns.
   virtual void stop() = 0;
   // The output's name as SynthDevice::output() reports it.
@@ -40,6 +40,9 @@ class AudioSink {
   virtual int underruns() const { return 0; }
   // The present latency as the sound server reports it; -1 when unknown.
   virtual double streamLatencyMs() const { return -1; }
+  // True once the sound system went away under a started output (a server that ended or
+  // crashed); the owner replaces the sink with a new one when the server is back.
+  virtual bool lost() const { return false; }
 
   // Sinks that pause while idle. The pause (when render asked for it and idle() still
   // holds) and wake() are taken under the sink's own lock, so a note sent just as the sink

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,7 +14,8 @@
 namespace zan::desktop {
 namespace {
 Recorder *recorder = nullptr;
-}
+std::unique_ptr<QLockFile> instanceLock;
+}  // namespace
 
 void InstallRecorder(Recorder *r) { recorder = r; }
 
@@ -40,18 +42,30 @@ void SetCursorPos(int x, int y) {
     recorder->cursor.append({x, y});
     return;
   }
+  // Wayland lets no client move the pointer: the pointer stays where the user left it.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   QCursor::setPos(x, y);
+}
+
+QString InstanceLockPath() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  return dir + QStringLiteral("/zan-quintenzirkel.lock");
 }
 
 bool ClaimInstanceLock() {
   // One lock per user: the runtime directory is private to the user and cleared at
   // log-out; QLockFile recognises a lock whose process is gone and takes it over.
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  static std::unique_ptr<QLockFile> lock;
-  lock = std::make_unique<QLockFile>(dir + QStringLiteral("/zan-quintenzirkel.lock"));
-  lock->setStaleLockTime(0);
-  return lock->tryLock(0);
+  instanceLock = std::make_unique<QLockFile>(InstanceLockPath());
+  instanceLock->setStaleLockTime(0);
+  if (instanceLock->tryLock(0)) return true;
+  instanceLock.reset();
+  return false;
+}
+
+void ReleaseInstanceLock() {
+  // Unlocking removes the lock file.
+  instanceLock.reset();
 }
 
 }  // namespace zan::desktop

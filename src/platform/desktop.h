@@ -29,5 +29,9 @@ void InstallRecorder(Recorder *recorder);  // nullptr removes it
 // Claims the per-user lock of the running instance. False when another live instance
 // holds it; a lock left behind by a crashed instance is taken over.
 bool ClaimInstanceLock();
+// Releases the lock, if this instance holds it, and removes its file.
+void ReleaseInstanceLock();
+// The lock file (in the user's runtime directory).
+QString InstanceLockPath();
 
 }  // namespace zan::desktop

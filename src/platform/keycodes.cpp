@@ -25,7 +25,7 @@ constexpr std::pair<std::uint32_t, int> kX11Table[] = {
     {59, OemComma}, {60, OemPeriod}, {61, OemMinus},
     {65, Space}, {22, 8}, {23, 9}, {36, 13},
     // modifiers
-    {50, Shift}, {62, Shift}, {37, Control}, {105, Control}, {64, Menu}, {108, Menu},
+    {50, Shift}, {62, Shift}, {37, Control}, {105, Control}, {64, Menu}, {108, AltGr},
     // function keys
     {67, 112}, {68, 113}, {69, 114}, {70, 115}, {71, 116}, {72, 117}, {73, 118}, {74, 119},
     {75, 120}, {76, 121}, {95, 122}, {96, 123},
@@ -111,8 +111,9 @@ int FromQtKey(int qtKey, bool keypad, const QString &text) {
     case Qt::Key_Control:
       return Control;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr:
       return Menu;
+    case Qt::Key_AltGr:
+      return AltGr;
     case Qt::Key_Backspace:
       return 8;
     case Qt::Key_Tab:
@@ -183,6 +184,7 @@ int ShiftState(bool shift, bool control, bool alt, int keyCode, bool isRelease) 
   if (keyCode == Shift) shift = !isRelease;
   if (keyCode == Control) control = !isRelease;
   if (keyCode == Menu) alt = !isRelease;
+  if (keyCode == AltGr) control = alt = !isRelease;
   return (shift ? 1 : 0) | (control ? 2 : 0) | (alt ? 4 : 0);
 }
 

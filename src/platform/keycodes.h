@@ -19,6 +19,7 @@ enum Vk : int {
   OemU = 186, OemPlus = 187, OemComma = 188, OemMinus = 189, OemPeriod = 190,
   OemHash = 191, OemO = 192, OemSz = 219, OemCaret = 220, OemAcute = 221, OemA = 222,
   OemLess = 226,
+  AltGr = 165,  // right Alt of the German layout: Ctrl and Alt together
 };
 // clang-format on
 

@@ -3,7 +3,12 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zan::midi {
 namespace {
@@ -67,35 +72,54 @@ std::size_t MessageLength(std::uint8_t status) {
   }
 }
 
+// RtMidi's JACK output crashes when it is destroyed after its server ended (it unregisters
+// its port through the ended client); such an output is set aside for the rest of the run.
+void KeepForever(std::unique_ptr<RtMidiOut> out) {
+  static auto *kept = new std::vector<std::unique_ptr<RtMidiOut>>;
+  kept->push_back(std::move(out));
+}
+
+// Opens the port of this name on a new output; nullptr when it is not there.
+std::unique_ptr<RtMidiOut> OpenPortByName(PortApi api, const std::string &portName) {
+  auto out = NewOutput(api);
+  if (!out) return nullptr;
+  try {
+    const unsigned int count = out->getPortCount();
+    for (unsigned int i = 0; i < count; ++i) {
+      if (out->getPortName(i) != portName) continue;
+      out->openPort(i, "out");
+      if (out->isPortOpen()) return out;
+      break;
+    }
+  } catch (const std::exception &) {
+  }
+  return nullptr;
+}
+
 class PortDevice final : public Device {
  public:
   PortDevice(PortApi api, std::string portName) : api_(api), portName_(std::move(portName)) {}
   ~PortDevice() override { close(); }
 
   bool open() override {
-    out_ = NewOutput(api_);
-    if (!out_) return false;
-    try {
-      const unsigned int count = out_->getPortCount();
-      for (unsigned int i = 0; i < count; ++i) {
-        if (out_->getPortName(i) != portName_) continue;
-        out_->openPort(i, "out");
-        if (out_->isPortOpen()) return true;
-        break;
-      }
-    } catch (const std::exception &) {
-    }
-    out_.reset();
-    return false;
+    close();
+    auto out = OpenPortByName(api_, portName_);
+    if (!out) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_ = std::move(out);
+    if (api_ == PortApi::Jack) watchJack();
+    return true;
   }
 
-  bool send(std::uint32_t message) override {
-    if (!out_) return false;
-    const unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
-                                    static_cast<unsigned char>((message >> 8) & 0xFF),
-                                    static_cast<unsigned char>((message >> 16) & 0xFF)};
+  bool send(MidiMessage message) override {
+    if (!message.wellFormed()) return false;
+    const unsigned char bytes[3] = {static_cast<unsigned char>(message.status),
+                                    static_cast<unsigned char>(message.data1),
+                                    static_cast<unsigned char>(message.data2)};
     const std::size_t length = MessageLength(bytes[0]);
     if (length == 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!out_) return false;
     try {
       out_->sendMessage(bytes, length);
       return true;
@@ -105,6 +129,17 @@ class PortDevice final : public Device {
   }
 
   void close() override {
+    if (watcher_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stopping_ = true;
+      }
+      stopSignal_.notify_all();
+      watcher_.join();
+      stopping_ = false;
+      gone_ = false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!out_) return;
     try {
       out_->closePort();
@@ -114,9 +149,65 @@ class PortDevice final : public Device {
   }
 
  private:
+  // A JACK server that ended and started again takes the output port with it: the port is
+  // opened again, by its name, once the server and the port are back.
+  void watchJack() {
+    watcher_ = std::thread([this] {
+      const auto signalGone = [this] {
+        {
+          std::lock_guard<std::mutex> lock(stopMutex_);
+          gone_ = true;
+        }
+        stopSignal_.notify_all();
+      };
+      auto watch = std::make_unique<JackWatch>();
+      bool watching = watch->start(signalGone);
+      std::unique_lock<std::mutex> stop(stopMutex_);
+      while (!stopping_) {
+        stopSignal_.wait_for(stop, std::chrono::milliseconds(500),
+                             [this] { return stopping_ || gone_; });
+        if (stopping_) break;
+        const bool gone = gone_;
+        if (watching && !gone) continue;
+        stop.unlock();
+        if (gone && watch) {
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (out_) KeepForever(std::move(out_));
+          }
+          watch.reset();
+          watching = false;
+        }
+        if (!gone) {
+          watching = watch->start(signalGone);
+        } else if (JackServerRunning()) {
+          if (auto fresh = OpenPortByName(api_, portName_)) {
+            {
+              std::lock_guard<std::mutex> lock(mutex_);
+              out_ = std::move(fresh);
+            }
+            watch = std::make_unique<JackWatch>();
+            {
+              std::lock_guard<std::mutex> lock(stopMutex_);
+              gone_ = false;
+            }
+            watching = watch->start(signalGone);
+          }
+        }
+        stop.lock();
+      }
+    });
+  }
+
   PortApi api_;
   std::string portName_;
+  std::mutex mutex_;  // guards out_
   std::unique_ptr<RtMidiOut> out_;
+  std::thread watcher_;
+  std::mutex stopMutex_;
+  std::condition_variable stopSignal_;
+  bool stopping_ = false;
+  bool gone_ = false;  // the JACK server of the open port has ended
 };
 
 }  // namespace

@@ -13,37 +13,36 @@ class RecorderDevice final : public Device {
  public:
   explicit RecorderDevice(Recorder *r) : recorder_(r) {}
   bool open() override { return !recorder_->failOpen; }
-  bool send(std::uint32_t message) override {
+  bool send(MidiMessage message) override {
     recorder_->events.push_back({RecordedEvent::Message, handle, message});
     return true;
   }
-  void close() override { recorder_->events.push_back({RecordedEvent::Close, handle, 0}); }
+  void close() override { recorder_->events.push_back({RecordedEvent::Close, handle, {}}); }
   std::int16_t handle = 0;
 
  private:
   Recorder *recorder_;
 };
 
-struct OpenDevices {
-  std::map<std::int16_t, std::unique_ptr<Device>> byHandle;
-  std::int16_t lastHandle = 0;
-  std::int16_t nextHandle() {
-    do {
-      lastHandle = static_cast<std::int16_t>(lastHandle == INT16_MAX ? 1 : lastHandle + 1);
-    } while (byHandle.count(lastHandle) != 0);
-    return lastHandle;
-  }
-};
+// The open outputs by handle. Never destroyed: outputs that live in statics close after it
+// would have gone.
+std::map<std::int16_t, MidiOutput *> &openOutputs() {
+  static auto *outputs = new std::map<std::int16_t, MidiOutput *>;
+  return *outputs;
+}
 
-OpenDevices &openDevices() {
-  static OpenDevices devices;
-  return devices;
+std::int16_t NextHandle() {
+  static std::int16_t last = 0;
+  do {
+    last = static_cast<std::int16_t>(last == INT16_MAX ? 1 : last + 1);
+  } while (openOutputs().count(last) != 0);
+  return last;
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> Recorder::messages() const {
-  std::vector<std::uint32_t> out;
+std::vector<MidiMessage> Recorder::messages() const {
+  std::vector<MidiMessage> out;
   for (const auto &e : events)
     if (e.kind == RecordedEvent::Message) out.push_back(e.message);
   return out;
@@ -68,38 +67,38 @@ std::vector<std::string> ListDeviceNames() {
   return names;
 }
 
-std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t, std::uint32_t,
-                          std::uint32_t) {
-  if (!handle) return ErrUnspecified;
+ErrorCode MidiOutput::open(std::int16_t deviceId) {
+  close();
   if (deviceId < 0) return ErrBadDeviceId;
   auto devices = ListDevices(static_cast<std::size_t>(deviceId) + 1);
   if (static_cast<std::size_t>(deviceId) >= devices.size()) return ErrBadDeviceId;
   std::unique_ptr<Device> device = devices[static_cast<std::size_t>(deviceId)].make();
   if (!device || !device->open()) return ErrNoDriver;
-  auto &open = openDevices();
-  const std::int16_t h = open.nextHandle();
+  handle_ = NextHandle();
   if (auto *rec = dynamic_cast<RecorderDevice *>(device.get())) {
-    rec->handle = h;
-    installedRecorder->events.push_back({RecordedEvent::Open, h, 0});
+    rec->handle = handle_;
+    installedRecorder->events.push_back({RecordedEvent::Open, handle_, {}});
   }
-  open.byHandle[h] = std::move(device);
-  *handle = h;
+  device_ = std::move(device);
+  openOutputs()[handle_] = this;
   return NoError;
 }
 
-std::uint16_t midiOutShortMsg(std::int16_t handle, std::uint32_t message) {
-  auto &open = openDevices();
-  auto it = open.byHandle.find(handle);
-  if (it == open.byHandle.end()) return ErrInvalidHandle;
-  return it->second->send(message) ? NoError : ErrUnspecified;
+bool MidiOutput::send(MidiMessage message) { return device_ && device_->send(message); }
+
+void MidiOutput::close() {
+  if (!device_) return;
+  openOutputs().erase(handle_);
+  device_->close();
+  device_.reset();
+  handle_ = 0;
 }
 
 std::uint16_t MidiOutClose(std::int16_t handle) {
-  auto &open = openDevices();
-  auto it = open.byHandle.find(handle);
-  if (it == open.byHandle.end()) return ErrInvalidHandle;
+  auto &open = openOutputs();
+  auto it = open.find(handle);
+  if (it == open.end()) return ErrInvalidHandle;
   it->second->close();
-  open.byHandle.erase(it);
   return NoError;
 }
 
@@ -108,9 +107,9 @@ std::uint16_t MidiOutClose(std::int16_t handle) {
 namespace zan::midi {
 
 Device *OpenDevice(std::int16_t handle) {
-  auto &open = openDevices();
-  auto it = open.byHandle.find(handle);
-  return it == open.byHandle.end() ? nullptr : it->second.get();
+  auto &open = openOutputs();
+  auto it = open.find(handle);
+  return it == open.end() ? nullptr : it->second->device();
 }
 
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
-// The MIDI output service: numbered output devices that can be opened, sent short
-// messages and closed. Device 0 is the built-in synthesizer; the system's MIDI output
-// ports follow. Handles are small nonzero numbers; every call answers with an error
-// code, 0 meaning success.
+// The MIDI output service: numbered output devices, opened into a MidiOutput that sends
+// them short messages and closes them when it goes. Device 0 is the built-in synthesizer;
+// the system's MIDI output ports follow.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "shared/midi_message.h"
 
 namespace zan::midi {
 
@@ -26,8 +27,8 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual bool open() = 0;
-  // Sends one short message: status in byte 0, data bytes in bytes 1 and 2.
-  virtual bool send(std::uint32_t message) = 0;
+  // Plays one short message; false when the device cannot take it.
+  virtual bool send(MidiMessage message) = 0;
   virtual void close() = 0;
 };
 
@@ -48,14 +49,36 @@ std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection,
 // The same against the devices offered now; asks the backends only for a name.
 std::optional<std::int16_t> ResolveDeviceSelection(const std::string &selection);
 
-// midiOutOpen writes the new handle into *handle only on success.
-std::uint16_t midiOutOpen(std::int16_t *handle, std::int16_t deviceId, std::uint32_t callback,
-                          std::uint32_t callbackInstance, std::uint32_t flags);
-std::uint16_t midiOutShortMsg(std::int16_t handle, std::uint32_t message);
-std::uint16_t MidiOutClose(std::int16_t handle);
+// One open output device, closed when the output is closed, reopened or destroyed.
+class MidiOutput {
+ public:
+  MidiOutput() = default;
+  ~MidiOutput() { close(); }
+  MidiOutput(const MidiOutput &) = delete;
+  MidiOutput &operator=(const MidiOutput &) = delete;
 
-// The device behind an open handle, nullptr if the handle is not open. Lets tests reach
-// a backend's own interface (for example to render the synthesizer's audio).
+  // Opens device `deviceId` in place of what was open; NoError, or why nothing opened.
+  ErrorCode open(std::int16_t deviceId);
+  bool isOpen() const { return device_ != nullptr; }
+  // Plays one message; false when nothing is open or the device refuses the message.
+  bool send(MidiMessage message);
+  void close();
+
+  // A small nonzero number, new on every open, that names this open; 0 while closed.
+  std::int16_t handle() const { return handle_; }
+  // The open device, nullptr while closed. Lets tests reach a backend's own interface (for
+  // example to render the synthesizer's audio).
+  Device *device() const { return device_.get(); }
+
+ private:
+  std::unique_ptr<Device> device_;
+  std::int16_t handle_ = 0;
+};
+
+// Transitional, for window code that still closes the output by its handle: closes the open
+// output with this handle; ErrInvalidHandle when none has it.
+std::uint16_t MidiOutClose(std::int16_t handle);
+// The device of the open output with this handle, nullptr if none has it.
 Device *OpenDevice(std::int16_t handle);
 
 // Provided by the backends: appends the built-in synthesizer and the system's ports, and
@@ -68,13 +91,13 @@ void CollectSystemDevices(std::vector<DeviceEntry> &out,
 struct RecordedEvent {
   enum Kind { Open, Message, Close } kind;
   std::int16_t handle;
-  std::uint32_t message;  // 0 for Open and Close
+  MidiMessage message;  // {} for Open and Close
 };
 struct Recorder {
   std::vector<RecordedEvent> events;
   bool failOpen = false;  // makes every open fail, as a missing device would
   // The messages only, in order.
-  std::vector<std::uint32_t> messages() const;
+  std::vector<MidiMessage> messages() const;
   void clear() { events.clear(); }
 };
 void InstallRecorder(Recorder *recorder);  // nullptr removes it

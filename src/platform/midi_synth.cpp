@@ -9,12 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/audio_idle.h"
 #include "platform/audio_limiter.h"
+#include "platform/bounded_call.h"
 #include "platform/jack_probe.h"
 #include "platform/pipewire_stream.h"
 #include "platform/pulse_stream.h"
@@ -29,6 +32,14 @@ constexpr double kGain = 3.0;
 // A block whose samples all stay under this (the last bit of 16-bit audio) is silent.
 constexpr float kSilence = 1.0f / 32768;
 constexpr int kOfflineRate = 48000;
+using Clock = std::chrono::steady_clock;
+// The time the audio open may take in all, and the part a PulseAudio server has to answer:
+// a server that accepts and never answers fails the open as quickly as no server would.
+constexpr auto kOpenAudioLimit = std::chrono::milliseconds(800);
+constexpr double kOpenConnectSeconds = 0.5;
+// How often a lost server is looked for, and how long it has to answer then.
+constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
+constexpr double kReconnectConnectSeconds = 0.5;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
 constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
@@ -66,45 +77,12 @@ void QuietFluidSynth() {
   });
 }
 
-// Messages from the user-interface thread to the audio thread. FluidSynth renders a whole
-// buffer under its API lock, so a note played on the synthesizer directly would wait for the
-// renderer; queued, the send returns at once and the audio thread applies the messages
-// before it renders its next buffer, which is the earliest they could sound anyway.
-// One producer (the sending thread), one consumer (the audio thread).
-class MessageQueue {
- public:
-  bool push(std::uint32_t message) {
-    const std::size_t head = head_.load(std::memory_order_relaxed);
-    if (head - tail_.load(std::memory_order_acquire) >= kSize) return false;
-    slots_[head % kSize] = message;
-    head_.store(head + 1, std::memory_order_release);
-    return true;
-  }
-  template <typename Apply>
-  void drain(Apply apply) {
-    std::size_t tail = tail_.load(std::memory_order_relaxed);
-    const std::size_t head = head_.load(std::memory_order_acquire);
-    for (; tail != head; ++tail) apply(slots_[tail % kSize]);
-    tail_.store(tail, std::memory_order_release);
-  }
-  bool empty() const {
-    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
-  }
-
- private:
-  static constexpr std::size_t kSize = 4096;
-  std::array<std::uint32_t, kSize> slots_{};
-  std::atomic<std::size_t> head_{0};
-  std::atomic<std::size_t> tail_{0};
-};
-
 // Plays one well-formed short message on the synthesizer.
-void Apply(fluid_synth_t *synth, std::uint32_t message) {
-  const int status = static_cast<int>(message & 0xFF);
-  const int data1 = static_cast<int>((message >> 8) & 0x7F);
-  const int data2 = static_cast<int>((message >> 16) & 0x7F);
-  const int channel = status & 0x0F;
-  switch (status & 0xF0) {
+void Apply(fluid_synth_t *synth, MidiMessage message) {
+  const int data1 = message.data1;
+  const int data2 = message.data2;
+  const int channel = message.channel();
+  switch (message.kind()) {
     case 0x80:
       fluid_synth_noteoff(synth, channel, data1);
       break;
@@ -127,19 +105,31 @@ void Apply(fluid_synth_t *synth, std::uint32_t message) {
       fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
       break;
     default:
-      if (status == 0xFF) fluid_synth_system_reset(synth);
+      if (message.status == 0xFF) fluid_synth_system_reset(synth);
       break;
   }
 }
 
 // Whether a message can be played: a status byte, data bytes in range, and a kind the
 // synthesizer knows.
-bool Playable(std::uint32_t message) {
-  const std::uint32_t status = message & 0xFF;
-  if (status < 0x80 || ((message >> 8) & 0xFF) > 127 || ((message >> 16) & 0xFF) > 127)
-    return false;
-  return status < 0xF0 || status == 0xFF;
+bool Playable(MidiMessage message) {
+  return message.wellFormed() && (message.status < 0xF0 || message.status == 0xFF);
 }
+
+// What an abandoned FluidSynth driver may still render from: the open gave up on it, so it
+// renders silence until it is deleted on the thread that was still opening it.
+// It has settings of its own, which live as long as it may still be opening.
+struct DriverTarget {
+  std::mutex mutex;
+  SynthDevice::Impl *impl = nullptr;
+  fluid_settings_t *settings = new_fluid_settings();
+  ~DriverTarget() {
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  // FluidSynth's audio thread, through new_fluid_audio_driver2.
+  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]);
+};
 
 }  // namespace
 
@@ -147,25 +137,34 @@ struct SynthDevice::Impl {
   fluid_settings_t *settings = nullptr;
   fluid_synth_t *synth = nullptr;
   fluid_audio_driver_t *driver = nullptr;
-  // The own stream that plays: native PipeWire or PulseAudio.
-  std::unique_ptr<AudioSink> pulse;
+  std::shared_ptr<DriverTarget> driverTarget;
   double driverLatencyMs = 0;
-  // Set while an audio thread drains the queue; without one, messages are played directly.
-  bool queued = false;
-  MessageQueue queue;
+
+  // The own stream (native PipeWire or PulseAudio), replaced by the reconnecting thread
+  // when its server went away.
+  mutable std::mutex sinkMutex;
+  std::unique_ptr<AudioSink> sink;
+  std::thread reconnector;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+
   audio::IdleGate gate;
   audio::Limiter limiter;
   std::atomic<long> renderedFrames{0};
+  // Set by every message since the audio thread began its present block: a block that
+  // took a message in does not end in a pause.
+  std::atomic<bool> sentDuringBlock{false};
 
   // The own stream's audio thread: true when the stream may pause.
   bool renderBlock(float *left, float *right, int frames, int step) {
-    queue.drain([this](std::uint32_t m) { Apply(synth, m); });
+    sentDuringBlock.store(false);
     fluid_synth_write_float(synth, frames, left, 0, step, right, 0, step);
     return afterRender(left, right, frames, step);
   }
 
   // Limits the block, counts it and says whether the stream may pause now: no voice
-  // sounds, the block is silent (the reverb's tail has died away) and nothing is queued.
+  // sounds, the block is silent (the reverb's tail has died away) and no message came in.
   bool afterRender(float *left, float *right, int frames, int step) {
     if (step == 2 && right == left + 1)
       limiter.processInterleaved(left, frames);
@@ -176,33 +175,56 @@ struct SynthDevice::Impl {
     for (int i = 0; i < frames; ++i)
       peak = std::max({peak, std::fabs(left[i * step]), std::fabs(right[i * step])});
     const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
-    return gate.afterBlock(frames, quiet, [this] { return queue.empty(); });
-  }
-
-  // FluidSynth's audio thread, through new_fluid_audio_driver2. Its drivers cannot pause.
-  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
-    auto *impl = static_cast<Impl *>(self);
-    impl->queue.drain([impl](std::uint32_t m) { Apply(impl->synth, m); });
-    int result;
-    if (nfx == 0) {
-      float *mixed[4] = {out[0], out[1], out[0], out[1]};
-      result = fluid_synth_process(impl->synth, len, 4, mixed, nout, out);
-    } else {
-      result = fluid_synth_process(impl->synth, len, nfx, fx, nout, out);
-    }
-    if (nout >= 2) impl->afterRender(out[0], out[1], len, 1);
-    return result;
+    return gate.afterBlock(frames, quiet, [this] { return !sentDuringBlock.load(); });
   }
 
   ~Impl() {
+    if (reconnector.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        stopping = true;
+      }
+      stopSignal.notify_all();
+      reconnector.join();
+    }
     // The audio thread renders from the synthesizer: stop it first.
-    if (pulse) pulse->stop();
-    pulse.reset();
+    if (sink) sink->stop();
+    sink.reset();
     if (driver) delete_fluid_audio_driver(driver);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
 };
+
+namespace {
+
+int DriverTarget::Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
+  auto *target = static_cast<DriverTarget *>(self);
+  std::unique_lock<std::mutex> lock(target->mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !target->impl) {
+    for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    return FLUID_OK;
+  }
+  fluid_synth_t *synth = target->impl->synth;
+  int result;
+  if (nfx == 0) {
+    float *mixed[4] = {out[0], out[1], out[0], out[1]};
+    result = fluid_synth_process(synth, len, 4, mixed, nout, out);
+  } else {
+    result = fluid_synth_process(synth, len, nfx, fx, nout, out);
+  }
+  // FluidSynth's drivers cannot pause: only the limiter and the count apply.
+  if (nout >= 2) target->impl->afterRender(out[0], out[1], len, 1);
+  return result;
+}
+
+// A new stream of the same kind as the one that was lost.
+std::unique_ptr<AudioSink> NewSinkLike(const std::string &name, double targetMs, double seconds) {
+  if (name == "pipewire-stream") return NewPipeWireStream(seconds);
+  return std::make_unique<PulseStream>(targetMs, seconds);
+}
+
+}  // namespace
 
 SynthOptions SynthOptions::FromEnvironment() {
   SynthOptions options;
@@ -238,30 +260,35 @@ SynthDevice::~SynthDevice() { close(); }
 bool SynthDevice::open() {
   close();
   QuietFluidSynth();
+  const auto deadline = Clock::now() + kOpenAudioLimit;
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
   if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
 
   impl_ = std::make_unique<Impl>();
   const std::string audio = AudioChoice(options_.audio);
+  std::unique_ptr<AudioSink> sink;
+  bool pulseHung = false;
   // The server's rate is learnt before the synthesizer exists, so no resampling follows.
   // A PipeWire server is taken natively; the PulseAudio stream serves PulseAudio desktops.
   sampleRate_ = kOfflineRate;
   if (audio.empty() || audio == "pipewire") {
-    impl_->pulse = NewPipeWireStream();
-    if (!impl_->pulse || !impl_->pulse->connect()) {
-      impl_->pulse.reset();
+    sink = NewPipeWireStream(kOpenConnectSeconds);
+    if (!sink || !sink->connect()) {
+      sink.reset();
       if (audio == "pipewire") return (close(), false);
     }
   }
-  if (!impl_->pulse && (audio.empty() || audio == "pulseaudio")) {
-    impl_->pulse = std::make_unique<PulseStream>(options_.targetLatencyMs);
-    if (!impl_->pulse->connect()) {
-      impl_->pulse.reset();
+  if (!sink && (audio.empty() || audio == "pulseaudio")) {
+    auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+    if (pulse->connect()) {
+      sink = std::move(pulse);
+    } else {
+      pulseHung = pulse->serverHung();
       if (audio == "pulseaudio") return (close(), false);
     }
   }
-  if (impl_->pulse) sampleRate_ = static_cast<int>(impl_->pulse->sampleRate());
+  if (sink) sampleRate_ = static_cast<int>(sink->sampleRate());
   impl_->limiter = audio::Limiter(sampleRate_);
 
   impl_->settings = new_fluid_settings();
@@ -274,76 +301,134 @@ bool SynthDevice::open() {
   if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
 
-  if (!openAudio()) return (close(), false);
-  return true;
-}
-
-bool SynthDevice::openAudio() {
-  const std::string audio = AudioChoice(options_.audio);
   if (audio == "none") {
     output_ = "none";
     return true;
   }
-  if (impl_->pulse) {
-    const bool native = impl_->pulse->name() == "pipewire-stream";
-    if (openPulseStream()) return true;
-    impl_->pulse.reset();
-    if (audio == "pipewire" || audio == "pulseaudio") return false;
-    // A PipeWire server whose native stream does not start: its PulseAudio layer may.
-    if (native) {
-      impl_->pulse = std::make_unique<PulseStream>(options_.targetLatencyMs);
-      if (impl_->pulse->connect() && static_cast<int>(impl_->pulse->sampleRate()) == sampleRate_ &&
-          openPulseStream())
+  if (sink) {
+    const bool native = sink->name() == "pipewire-stream";
+    if (startSink(std::move(sink))) {
+      startReconnecting();
+      return true;
+    }
+    if (audio == "pipewire" || audio == "pulseaudio") return (close(), false);
+    // A PipeWire server whose native stream does not start: its PulseAudio layer may,
+    // when there is time left.
+    if (native && Clock::now() < deadline) {
+      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+      if (pulse->connect() && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
+          startSink(std::move(pulse))) {
+        startReconnecting();
         return true;
-      impl_->pulse.reset();
+      }
     }
   }
-  if (audio.rfind("fluidsynth:", 0) == 0) return openFluidDriver(audio.substr(11));
-  if (!audio.empty()) return openFluidDriver(audio);
-  for (const char *driver : {"jack", "pulseaudio", "alsa"})
-    if (openFluidDriver(driver)) return true;
-  return false;
+  if (audio.rfind("fluidsynth:", 0) == 0)
+    return openFluidDriver(audio.substr(11), deadline) || (close(), false);
+  if (!audio.empty()) return openFluidDriver(audio, deadline) || (close(), false);
+  for (const char *driver : {"jack", "pulseaudio", "alsa"}) {
+    // A server that accepted and never answered the stream would keep this driver waiting
+    // as well.
+    if (pulseHung && std::strcmp(driver, "pulseaudio") == 0) continue;
+    if (openFluidDriver(driver, deadline)) return true;
+  }
+  return (close(), false);
 }
 
-// The own stream, native PipeWire or PulseAudio; it pauses while nothing sounds.
-bool SynthDevice::openPulseStream() {
-  impl_->queued = true;
+// The own stream; it pauses while nothing sounds and wakes on the next message.
+bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
   Impl *impl = impl_.get();
   impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
-  impl->pulse->setIdleFunction([impl] { return impl->gate.idle(); });
-  const bool started = impl->pulse->start([impl](float *left, float *right, int frames, int step) {
-    return impl->renderBlock(left, right, frames, step);
-  });
+  sink->setIdleFunction([impl] { return impl->gate.idle(); });
+  const bool started =
+      sink->start([impl](float *left, float *right, int frames,
+                         int step) { return impl->renderBlock(left, right, frames, step); },
+                  static_cast<std::uint32_t>(sampleRate_));
   if (!started) {
-    impl_->queued = false;
     impl->gate.setLimit(0);
     return false;
   }
-  output_ = impl->pulse->name();
+  output_ = sink->name();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  impl_->sink = std::move(sink);
   return true;
 }
 
-bool SynthDevice::openFluidDriver(const std::string &driver) {
+// A server that went away (ended, crashed, restarted after an update) is looked for again
+// every half second, on a thread of its own, and a stream of the same kind is started anew
+// on it; the synthesizer and everything sent to it stay as they are.
+void SynthDevice::startReconnecting() {
+  Impl *impl = impl_.get();
+  const double targetMs = options_.targetLatencyMs;
+  const auto rate = static_cast<std::uint32_t>(sampleRate_);
+  const std::string kind = output_;
+  impl->reconnector = std::thread([impl, targetMs, rate, kind] {
+    std::unique_lock<std::mutex> stop(impl->stopMutex);
+    while (
+        !impl->stopSignal.wait_for(stop, kReconnectInterval, [impl] { return impl->stopping; })) {
+      {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        if (!impl->sink || !impl->sink->lost()) continue;
+      }
+      stop.unlock();
+      std::unique_ptr<AudioSink> fresh = NewSinkLike(kind, targetMs, kReconnectConnectSeconds);
+      bool ok = false;
+      if (fresh) {
+        fresh->setIdleFunction([impl] { return impl->gate.idle(); });
+        ok = fresh->connect() && fresh->sampleRate() == rate &&
+             fresh->start([impl](float *left, float *right, int frames,
+                                 int step) { return impl->renderBlock(left, right, frames, step); },
+                          rate);
+      }
+      std::unique_ptr<AudioSink> old;
+      if (ok) {
+        std::lock_guard<std::mutex> lock(impl->sinkMutex);
+        old = std::move(impl->sink);
+        impl->sink = std::move(fresh);
+      }
+      if (old) old->stop();
+      fresh.reset();
+      stop.lock();
+    }
+  });
+}
+
+bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point deadline) {
   // Drivers that cannot work here are not tried: ALSA without sound devices, JACK
   // without a running server (libjack would try to start one).
   if (driver == "alsa" && access("/dev/snd", F_OK) != 0) return false;
   if (driver == "jack" && !JackServerRunning()) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
   int period = 256;
   int periods = 2;
   if (driver == "pulseaudio" || driver == "pipewire") period = 512;  // 256 underruns often
-  fluid_settings_t *s = impl_->settings;
+  auto target = std::make_shared<DriverTarget>();
+  target->impl = impl_.get();
+  fluid_settings_t *s = target->settings;
+  if (!s) return false;
+  fluid_settings_setnum(s, "synth.sample-rate", sampleRate_);
   fluid_settings_setstr(s, "audio.driver", driver.c_str());
   fluid_settings_setint(s, "audio.period-size", period);
   fluid_settings_setint(s, "audio.periods", periods);
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
   fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
-  impl_->queued = true;
-  impl_->driver = new_fluid_audio_driver2(s, &Impl::Render, impl_.get());
-  if (!impl_->driver) {
-    impl_->queued = false;
+  // The driver connects to its server inside new_fluid_audio_driver2, unbounded: it runs
+  // on a thread of its own, and a driver that answers too late is deleted there.
+  const auto made = CallBounded<fluid_audio_driver_t *>(
+      [s, target] { return new_fluid_audio_driver2(s, &DriverTarget::Render, target.get()); },
+      [target](fluid_audio_driver_t *late) {
+        if (late) delete_fluid_audio_driver(late);
+      },
+      left);
+  if (!made || !*made) {
+    std::lock_guard<std::mutex> lock(target->mutex);
+    target->impl = nullptr;
     return false;
   }
+  impl_->driver = *made;
+  impl_->driverTarget = target;
   output_ = "fluidsynth:" + driver;
   double rate = sampleRate_;
   fluid_settings_getnum(s, "synth.sample-rate", &rate);
@@ -351,28 +436,24 @@ bool SynthDevice::openFluidDriver(const std::string &driver) {
   return true;
 }
 
-bool SynthDevice::send(std::uint32_t message) {
+bool SynthDevice::send(MidiMessage message) {
   if (!impl_ || !impl_->synth || !Playable(message)) return false;
-  if (!impl_->queued) {
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A program change may load the instrument's samples (the large soundfont loads them on
-  // first use), which must not happen on the audio thread: it is played here, in order
-  // behind what is queued.
-  if ((message & 0xF0) == 0xC0) {
-    for (int i = 0; i < 500 && !impl_->queue.empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    Apply(impl_->synth, message);
-    return true;
-  }
-  // A full queue means the audio thread has stopped: the message is dropped. A stream
-  // paused for idleness is woken; the check and the push are one step against the audio
-  // thread's decision to pause.
+  // FluidSynth's calls may come from any thread; it hands voice changes to its renderer.
+  Apply(impl_->synth, message);
+  // The message keeps the own stream from pausing, or wakes it when it has paused; the
+  // check is one step against the audio thread's decision to pause.
   bool woken = false;
-  const bool pushed = impl_->gate.send([&] { return impl_->queue.push(message); }, woken);
-  if (woken && impl_->pulse) impl_->pulse->wake();
-  return pushed;
+  impl_->gate.send(
+      [this] {
+        impl_->sentDuringBlock.store(true);
+        return true;
+      },
+      woken);
+  if (woken) {
+    std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+    if (impl_->sink) impl_->sink->wake();
+  }
+  return true;
 }
 
 void SynthDevice::close() {
@@ -381,27 +462,40 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || impl_->pulse || frames <= 0) return;
+  if (!impl_ || !impl_->synth || impl_->driver || frames <= 0) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+    if (impl_->sink) return;
+  }
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
   impl_->afterRender(left, right, frames, 1);
 }
 
-bool SynthDevice::outputPaused() const { return impl_ && impl_->pulse && impl_->pulse->paused(); }
+bool SynthDevice::outputPaused() const {
+  if (!impl_) return false;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink && impl_->sink->paused();
+}
 
 long SynthDevice::renderedFrames() const { return impl_ ? impl_->renderedFrames.load() : 0; }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;
-  if (impl_->pulse) return impl_->pulse->configuredLatencyMs();
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  if (impl_->sink) return impl_->sink->configuredLatencyMs();
   return impl_->driverLatencyMs;
 }
 
-int SynthDevice::underruns() const { return impl_ && impl_->pulse ? impl_->pulse->underruns() : 0; }
-
-}  // namespace zan::midi
-
-namespace zan::midi {
-double SynthDevice::streamLatencyMs() const {
-  return impl_ && impl_->pulse ? impl_->pulse->streamLatencyMs() : -1;
+int SynthDevice::underruns() const {
+  if (!impl_) return 0;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->underruns() : 0;
 }
+
+double SynthDevice::streamLatencyMs() const {
+  if (!impl_) return -1;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink ? impl_->sink->streamLatencyMs() : -1;
+}
+
 }  // namespace zan::midi

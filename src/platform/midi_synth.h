@@ -10,12 +10,13 @@
 // automatic choice, "none" for no audio output, "pipewire" or "pulseaudio" ("pulse") for
 // the own stream on that server only, or one of FluidSynth's own drivers ("jack", "alsa",
 // ...; "fluidsynth:pulseaudio" for its PulseAudio driver).
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio_sink.h"
 #include "platform/midi_service.h"
 
 namespace zan::midi {
@@ -47,9 +48,10 @@ class SynthDevice final : public Device {
 
   // Creates the synthesizer, loads the soundfont and starts the audio output; false when
   // the soundfont cannot be loaded or no audio output opens (unless the output is "none").
+  // The audio open takes at most about 0.8 s, also against a server that never answers.
+  // The own stream comes back by itself when its server ended and starts again.
   bool open() override;
-  // Plays one short message: status in byte 0, data bytes in bytes 1 and 2.
-  bool send(std::uint32_t message) override;
+  bool send(MidiMessage message) override;
   void close() override;
 
   // With the output "none": renders `frames` stereo frames into the two buffers.
@@ -73,10 +75,9 @@ class SynthDevice final : public Device {
   struct Impl;
 
  private:
-  bool openAudio();
-  bool openPipeWireStream();
-  bool openPulseStream();
-  bool openFluidDriver(const std::string &driver);
+  bool startSink(std::unique_ptr<AudioSink> sink);
+  void startReconnecting();
+  bool openFluidDriver(const std::string &driver, std::chrono::steady_clock::time_point deadline);
 
   SynthOptions options_;
   std::unique_ptr<Impl> impl_;

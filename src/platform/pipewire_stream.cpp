@@ -17,11 +17,9 @@
 namespace zan::midi {
 namespace {
 
-constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kDefaultRate = 48000;
 constexpr int kChannels = 2;
 constexpr std::uint32_t kStride = kChannels * sizeof(float);
-// How long the server may take to answer before the next output is tried.
-constexpr std::int64_t kConnectTimeoutNs = 1'500'000'000;
 // The quantum asked for, and the larger ones taken after late wake-ups.
 constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512};
 // Late cycles that make the stream step up to the next quantum.
@@ -40,6 +38,8 @@ void InitOnce() {
 
 class PipeWireStream final : public AudioSink {
  public:
+  explicit PipeWireStream(double connectSeconds)
+      : connectTimeoutNs_(static_cast<std::int64_t>(connectSeconds * 1e9)) {}
   ~PipeWireStream() override { stop(); }
 
   bool connect() override {
@@ -58,22 +58,31 @@ class PipeWireStream final : public AudioSink {
     pw_thread_loop_lock(loop_);
     // Fails at once when no server listens on the socket.
     core_ = pw_context_connect(context_, nullptr, 0);
+    if (core_) {
+      coreEvents_ = {};
+      coreEvents_.version = PW_VERSION_CORE_EVENTS;
+      coreEvents_.error = &PipeWireStream::CoreError;
+      pw_core_add_listener(core_, &coreListener_, &coreEvents_, this);
+    }
     pw_thread_loop_unlock(loop_);
     return core_ != nullptr;
   }
 
-  std::uint32_t sampleRate() const override { return kRate; }
+  // The graph runs at the rate of its driver, 48 kHz unless configured otherwise; a stream
+  // at another rate is resampled by the server.
+  std::uint32_t sampleRate() const override { return kDefaultRate; }
 
-  bool start(RenderFunction render) override {
+  bool start(RenderFunction render, std::uint32_t rate) override {
     if (!core_) return false;
     render_ = std::move(render);
+    rate_ = rate;
     pw_thread_loop_lock(loop_);
     pw_properties *props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
         PW_KEY_APP_NAME, kApplicationName, PW_KEY_APP_ICON_NAME, "zan-quintenzirkel",
         PW_KEY_NODE_NAME, "zan-quintenzirkel", PW_KEY_NODE_DESCRIPTION, kApplicationName,
         PW_KEY_MEDIA_NAME, "Midi Piano", nullptr);
-    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", kQuanta[0], kRate);
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", kQuanta[0], rate_);
     stream_ = pw_stream_new(core_, kApplicationName, props);
     bool ok = stream_ != nullptr;
     if (ok) {
@@ -88,7 +97,7 @@ class PipeWireStream final : public AudioSink {
       spa_pod_builder_init(&builder, buffer, sizeof buffer);
       spa_audio_info_raw info{};
       info.format = SPA_AUDIO_FORMAT_F32;
-      info.rate = kRate;
+      info.rate = rate_;
       info.channels = kChannels;
       info.position[0] = SPA_AUDIO_CHANNEL_FL;
       info.position[1] = SPA_AUDIO_CHANNEL_FR;
@@ -100,7 +109,7 @@ class PipeWireStream final : public AudioSink {
     }
     // Connected once the server has taken the stream (paused until a session manager links
     // it to the sink, streaming after); an error or the timeout fails the start.
-    const std::int64_t deadline = NowNs() + kConnectTimeoutNs;
+    const std::int64_t deadline = NowNs() + connectTimeoutNs_;
     while (ok && state_ != PW_STREAM_STATE_STREAMING && state_ != PW_STREAM_STATE_ERROR &&
            NowNs() < deadline) {
       timespec until{};
@@ -108,6 +117,7 @@ class PipeWireStream final : public AudioSink {
       pw_thread_loop_timed_wait_full(loop_, &until);
     }
     ok = ok && (state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_PAUSED);
+    started_ = ok;
     pw_thread_loop_unlock(loop_);
     return ok;
   }
@@ -120,6 +130,7 @@ class PipeWireStream final : public AudioSink {
       stream_ = nullptr;
     }
     if (core_) {
+      spa_hook_remove(&coreListener_);
       pw_core_disconnect(core_);
       core_ = nullptr;
     }
@@ -150,9 +161,10 @@ class PipeWireStream final : public AudioSink {
   }
 
   bool paused() const override { return paused_.load(); }
+  bool lost() const override { return lost_.load(); }
 
   double configuredLatencyMs() const override {
-    return 1000.0 * kQuanta[quantumStep_.load()] / kRate;
+    return 1000.0 * kQuanta[quantumStep_.load()] / rate_;
   }
   int underruns() const override { return late_.load(); }
   std::string name() const override { return "pipewire-stream"; }
@@ -161,6 +173,19 @@ class PipeWireStream final : public AudioSink {
   static void StateChanged(void *self, pw_stream_state, pw_stream_state state, const char *) {
     auto *out = static_cast<PipeWireStream *>(self);
     out->state_ = state;
+    if (out->started_ && (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED))
+      out->lost_ = true;
+    pw_thread_loop_signal(out->loop_, false);
+  }
+
+  // An error on the core itself is the connection to the server breaking (the server
+  // ended or crashed).
+  static void CoreError(void *self, std::uint32_t id, int, int, const char *) {
+    auto *out = static_cast<PipeWireStream *>(self);
+    if (id == PW_ID_CORE) {
+      out->lost_ = true;
+      out->state_ = PW_STREAM_STATE_ERROR;
+    }
     pw_thread_loop_signal(out->loop_, false);
   }
 
@@ -199,7 +224,7 @@ class PipeWireStream final : public AudioSink {
   // thread was woken late and the sink played a gap.
   void noteLateness(std::uint32_t frames) {
     const std::int64_t now = NowNs();
-    const std::int64_t period = static_cast<std::int64_t>(frames) * 1'000'000'000 / kRate;
+    const std::int64_t period = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate_;
     if (lastCycleNs_ != 0 && now - lastCycleNs_ > 2 * period + 2'000'000) {
       ++late_;
       if (++lateSinceStep_ >= kLateCyclesPerStep &&
@@ -227,7 +252,7 @@ class PipeWireStream final : public AudioSink {
     auto *out = static_cast<PipeWireStream *>(self);
     if (!out->stream_) return 0;
     char latency[32];
-    std::snprintf(latency, sizeof latency, "%u/%u", kQuanta[out->quantumStep_.load()], kRate);
+    std::snprintf(latency, sizeof latency, "%u/%u", kQuanta[out->quantumStep_.load()], out->rate_);
     const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency)};
     const spa_dict dict = SPA_DICT_INIT(items, 1);
     pw_stream_update_properties(out->stream_, &dict);
@@ -240,6 +265,12 @@ class PipeWireStream final : public AudioSink {
   pw_stream *stream_ = nullptr;
   spa_hook listener_{};
   pw_stream_events events_{};
+  spa_hook coreListener_{};
+  pw_core_events coreEvents_{};
+  std::int64_t connectTimeoutNs_;
+  std::uint32_t rate_ = kDefaultRate;
+  bool started_ = false;
+  std::atomic<bool> lost_{false};
   RenderFunction render_;
   bool running_ = false;
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
@@ -254,14 +285,16 @@ class PipeWireStream final : public AudioSink {
 
 }  // namespace
 
-std::unique_ptr<AudioSink> NewPipeWireStream() { return std::make_unique<PipeWireStream>(); }
+std::unique_ptr<AudioSink> NewPipeWireStream(double connectSeconds) {
+  return std::make_unique<PipeWireStream>(connectSeconds);
+}
 
 }  // namespace zan::midi
 
 #else
 
 namespace zan::midi {
-std::unique_ptr<AudioSink> NewPipeWireStream() { return nullptr; }
+std::unique_ptr<AudioSink> NewPipeWireStream(double) { return nullptr; }
 }  // namespace zan::midi
 
 #endif

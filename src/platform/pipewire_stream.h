@@ -10,6 +10,7 @@
 namespace zan::midi {
 
 // A native PipeWire stream, or nullptr when the program is built without libpipewire.
-std::unique_ptr<AudioSink> NewPipeWireStream();
+// connectSeconds bounds how long a server may take to take the stream.
+std::unique_ptr<AudioSink> NewPipeWireStream(double connectSeconds = 0.5);
 
 }  // namespace zan::midi

@@ -16,8 +16,6 @@ namespace zan::midi {
 #ifdef ZAN_HAVE_PULSE
 namespace {
 
-// How long the server may take to answer before the open counts as failed.
-constexpr double kConnectTimeoutSeconds = 1.5;
 // The buffer grows by this step after repeated underruns, up to the limit.
 constexpr double kLatencyStepMs = 5.0;
 constexpr double kLatencyLimitMs = 40.0;
@@ -50,6 +48,7 @@ struct PulseStream::Impl {
     running_ = true;
 
     pa_threaded_mainloop_lock(loop_);
+    timedOut_ = false;
     pa_time_event *timer = armTimeout();
     pa_context_state_t state;
     while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY &&
@@ -63,6 +62,7 @@ struct PulseStream::Impl {
       ok = await(
           pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(), &Impl::SinkInfo, this));
     disarm(timer);
+    hung_ = timedOut_;
     pa_threaded_mainloop_unlock(loop_);
     return ok;
   }
@@ -177,7 +177,7 @@ struct PulseStream::Impl {
   pa_time_event *armTimeout() {
     timedOut_ = false;
     return pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(kConnectTimeoutSeconds * 1e6),
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(connectTimeoutSeconds_ * 1e6),
         &Impl::Timeout, this);
   }
   void disarm(pa_time_event *timer) {
@@ -191,14 +191,18 @@ struct PulseStream::Impl {
     if (!attr) return 0;
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
     const double sinkMs = timing ? static_cast<double>(timing->configured_sink_usec) / 1000.0 : 0;
-    return 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_ + sinkMs;
+    return 1000.0 * static_cast<double>(attr->tlength) / kFrameBytes / rate_ + sinkMs;
   }
 
-  static void ContextState(pa_context *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<Impl *>(self)->loop_, 0);
+  static void ContextState(pa_context *context, void *self) {
+    auto *out = static_cast<Impl *>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) out->lost_ = true;
+    pa_threaded_mainloop_signal(out->loop_, 0);
   }
-  static void StreamState(pa_stream *, void *self) {
-    pa_threaded_mainloop_signal(static_cast<Impl *>(self)->loop_, 0);
+  static void StreamState(pa_stream *stream, void *self) {
+    auto *out = static_cast<Impl *>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) out->lost_ = true;
+    pa_threaded_mainloop_signal(out->loop_, 0);
   }
   static void Timeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
     auto *out = static_cast<Impl *>(self);
@@ -287,27 +291,34 @@ struct PulseStream::Impl {
   bool promoted_ = false;
   bool running_ = false;
   bool timedOut_ = false;
+  bool hung_ = false;
   std::uint32_t serverRate_ = 48000;
   std::uint32_t rate_ = 48000;
   std::string defaultSink_;
   double targetMs_ = 0;
   int underrunsSinceStep = 0;
   std::atomic<int> underruns_{0};
+  std::atomic<bool> lost_{false};
+  double connectTimeoutSeconds_ = 1.5;
 };
 
-PulseStream::PulseStream(double targetLatencyMs) : impl_(std::make_unique<Impl>()) {
+PulseStream::PulseStream(double targetLatencyMs, double connectTimeoutSeconds)
+    : impl_(std::make_unique<Impl>()) {
   impl_->targetMs_ = targetLatencyMs;
+  impl_->connectTimeoutSeconds_ = connectTimeoutSeconds;
 }
 PulseStream::~PulseStream() = default;
 bool PulseStream::Available() { return true; }
 bool PulseStream::connect() { return impl_->connect(); }
 std::uint32_t PulseStream::sampleRate() const { return impl_->serverRate(); }
-bool PulseStream::start(RenderFunction render) {
-  impl_->idle_ = [this] { return stillIdle(); };
-  return impl_->startStream(std::move(render), impl_->serverRate(), impl_->targetMs_);
-}
 void PulseStream::wake() { impl_->wake(); }
 bool PulseStream::paused() const { return impl_->corked_.load(); }
+bool PulseStream::start(RenderFunction render, std::uint32_t rate) {
+  impl_->idle_ = [this] { return stillIdle(); };
+  return impl_->startStream(std::move(render), rate, impl_->targetMs_);
+}
+bool PulseStream::lost() const { return impl_->lost_; }
+bool PulseStream::serverHung() const { return impl_->hung_; }
 void PulseStream::stop() { impl_->stop(); }
 double PulseStream::configuredLatencyMs() const { return impl_->latencyMs(); }
 int PulseStream::underruns() const { return impl_->underruns(); }
@@ -316,14 +327,16 @@ double PulseStream::streamLatencyMs() const { return impl_->streamLatencyMs(); }
 #else
 
 struct PulseStream::Impl {};
-PulseStream::PulseStream(double) {}
+PulseStream::PulseStream(double, double) {}
 PulseStream::~PulseStream() = default;
 bool PulseStream::Available() { return false; }
 bool PulseStream::connect() { return false; }
 std::uint32_t PulseStream::sampleRate() const { return 48000; }
-bool PulseStream::start(RenderFunction) { return false; }
 void PulseStream::wake() {}
 bool PulseStream::paused() const { return false; }
+bool PulseStream::start(RenderFunction, std::uint32_t) { return false; }
+bool PulseStream::lost() const { return false; }
+bool PulseStream::serverHung() const { return false; }
 void PulseStream::stop() {}
 double PulseStream::configuredLatencyMs() const { return 0; }
 int PulseStream::underruns() const { return 0; }

@@ -8,8 +8,9 @@ namespace zan::midi {
 
 class PulseStream final : public AudioSink {
  public:
-  // The stream asks for `targetLatencyMs` of buffering between render and the speaker.
-  explicit PulseStream(double targetLatencyMs);
+  // The stream asks for `targetLatencyMs` of buffering between render and the speaker; the
+  // server has `connectTimeoutSeconds` to answer each step of connect() and start().
+  PulseStream(double targetLatencyMs, double connectTimeoutSeconds);
   ~PulseStream() override;
   PulseStream(const PulseStream &) = delete;
   PulseStream &operator=(const PulseStream &) = delete;
@@ -17,7 +18,7 @@ class PulseStream final : public AudioSink {
   // Connects to the default server (never spawns one) and learns its default sink's rate.
   bool connect() override;
   std::uint32_t sampleRate() const override;
-  bool start(RenderFunction render) override;
+  bool start(RenderFunction render, std::uint32_t rate) override;
   void stop() override;
   std::string name() const override { return "pulse-stream"; }
   double configuredLatencyMs() const override;
@@ -25,6 +26,11 @@ class PulseStream final : public AudioSink {
   double streamLatencyMs() const override;
   void wake() override;
   bool paused() const override;
+  bool lost() const override;
+
+  // After a failed connect(): whether the server accepted the connection but did not answer
+  // in time (rather than refusing it), so other clients of the same server would wait too.
+  bool serverHung() const;
 
   // Whether PulseAudio support is built in at all.
   static bool Available();

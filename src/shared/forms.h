@@ -1,11 +1,15 @@
 #pragma once
 // How the windows reach each other. Each window's file implements its own entries.
+#include <span>
+
+#include "shared/program_end.h"
+
 class QWidget;
 
 namespace zan {
 
 // The main window, once created; the piano window shows it again when it unloads.
-inline QWidget *QuintzirWindow = nullptr;
+inline QWidget *MainWindowWidget = nullptr;
 
 // Piano window (src/piano): load it if it is not loaded, bring it to normal state, show it.
 void ShowPianoWindow();
@@ -15,6 +19,17 @@ bool PianoWindowLoaded();
 // Sets the selected entry of the piano window's instrument selector (runs its selection
 // handling); nothing happens while the piano window is not loaded.
 void PianoSelectInstrument(int program);
+// The key (0..11) selected on the circle: the piano marks its major scale on the keys. Kept
+// for the run, so a piano window loaded later marks it too.
+void PianoShowScale(int key);
+// Chords and scales played from the circle, through the piano's own way of playing a key.
+// Each first releases what sounds, then plays the key indices: PianoPlayChord all at once,
+// PianoPlaySequence one after the other, each sounding paceMs and released before the next.
+// PianoStopPlaying releases what they started (and stops a sequence). Nothing happens while
+// the piano window is not loaded.
+void PianoPlayChord(std::span<const int> keyIndices);
+void PianoPlaySequence(std::span<const int> keyIndices, int paceMs);
+void PianoStopPlaying();
 
 // Instrument list window (src/instrument_list): pop up a menu at the pointer and
 // return when it has closed.
@@ -25,12 +40,9 @@ void PopupInstrumentMenu();
 void ShowAboutWindow();
 
 // Terms-of-use dialog (src/terms): shown modally; returns when accepted with "O.K.".
-// "Abbrechen" ends the process and never returns.
+// "Abbrechen" ends the program (EndProgram) and returns; the caller then stops.
 void ShowTermsDialog();
 
-// Ends the process at once: no close handler of any window runs, nothing is saved or
-// flushed. Tests of the main window may replace it.
-void EndProgram(int code);
-inline void (*EndProgramOverride)(int code) = nullptr;
+// EndProgram, the end of the program: program_end.h.
 
 }  // namespace zan

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/midi_service.h"
+#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 namespace zan {
@@ -30,13 +31,16 @@ void OpenMidiOut() {
   if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection) {
     const auto device = midi::ResolveDeviceSelection(selection);
     if (!device) {
+      CloseMidiOut();
       ShowOpenFailure();
       return;
     }
     MidiDeviceId = *device;
   }
-  const std::uint16_t result = midi::midiOutOpen(&hMidiOut, MidiDeviceId, 0, 0, 0);
-  if (result != 0) ShowOpenFailure();
+  midi::MidiOutput &output = SharedMidiOutput();
+  const midi::ErrorCode result = output.open(MidiDeviceId);
+  hMidiOut = output.handle();
+  if (result != midi::NoError) ShowOpenFailure();
 }
 
 }  // namespace zan

@@ -45,7 +45,7 @@ QString FindFileNoCase(const QString &dir, const QString &fileName) {
   if (fileName.isEmpty() || !d.exists()) return {};
   // The exact spelling first, so that of several names differing only in case the same file is
   // always the one read and written.
-  const QString exact = d.filePath(fileName);
+  QString exact = d.filePath(fileName);
   if (QFileInfo(exact).isFile()) return exact;
   // Compared by hand rather than with a name filter: a filter is a wildcard pattern, in which a
   // name holding '[', '*' or '?' would not match itself.

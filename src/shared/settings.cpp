@@ -1,11 +1,19 @@
 #include "shared/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
+#include "about/web_link_page.h"
+#include "shared/file_replace.h"
 #include "shared/paths.h"
 
 namespace zan {
@@ -122,54 +130,134 @@ QByteArray SerializeSettings(const ChannelSettings &settings) {
   return out;
 }
 
-bool WriteSettingsFile(const QString &path, const ChannelSettings &settings) {
-  QSaveFile file(path);
-  // Unbuffered, so that a short write (file size limit, full disk) shows in write()'s result:
-  // the file engine reports it as partial success without an error, and a buffered QSaveFile
-  // would then commit the truncated file.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  const QByteArray bytes = SerializeSettings(settings);
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-    if (n <= 0) {
-      file.cancelWriting();
-      break;
-    }
-    written += n;
-  }
-  // commit() replaces the old file only when nothing failed; otherwise it removes the
-  // temporary file and the old one stays as it was.
-  return file.commit();
+bool WriteSettingsFile(const QString &path, const ChannelSettings &settings, int *error) {
+  const int e = ReplaceFile(path, SerializeSettings(settings));
+  if (error) *error = e;
+  return e == 0;
 }
 
 bool ReadSettingsFile(const QString &path, ChannelSettings &settings) {
-  if (QFileInfo(path).isDir()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  ParseSettings(file.readAll(), settings);
+  // Without waiting: opening a FIFO for reading would wait for a writer. What was opened is
+  // tested on the descriptor itself, so nothing can be swapped in between.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSettingsFileSize;
+  QByteArray text;
+  if (ok) {
+    // One byte more than allowed tells a file that grew since fstat.
+    text.resize(MaxSettingsFileSize + 1);
+    qsizetype got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got > MaxSettingsFileSize) ok = false;
+    text.truncate(got);
+  }
+  ::close(fd);
+  if (!ok) return false;
+  ParseSettings(text, settings);
   return true;
 }
 
-QString SettingsFilePath() {
-  const QString dir = DataDir();
-  const QString name = QString::fromLatin1(SettingsFileName);
-  const QString found = FindFileNoCase(dir, name);
-  return found.isEmpty() ? JoinProgramPath(dir, name) : found;
+namespace {
+
+QString SettingsName() { return QString::fromLatin1(SettingsFileName); }
+
+// The settings entry in `dir` (see SettingsFilePath); empty when there is none.
+QString SettingsEntryIn(const QString &dir) {
+  if (dir.isEmpty()) return {};
+  const QDir d(dir);
+  QString exact = d.filePath(SettingsName());
+  const QFileInfo exactInfo(exact);
+  if ((exactInfo.exists() || exactInfo.isSymLink()) && !exactInfo.isDir()) return exact;
+  const QStringList names =
+      d.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString &name : names) {
+    if (name.compare(SettingsName(), Qt::CaseInsensitive) == 0 &&
+        !QFileInfo(d.filePath(name)).isDir())
+      return d.filePath(name);
+  }
+  return {};
 }
 
-bool SettingsFileExists() {
-  return !FindFileNoCase(DataDir(), QString::fromLatin1(SettingsFileName)).isEmpty();
+// The settings file's path in `dir`: its entry there, else the exact spelling.
+QString SettingsPathIn(const QString &dir) {
+  const QString found = SettingsEntryIn(dir);
+  return found.isEmpty() ? JoinProgramPath(dir, SettingsName()) : found;
+}
+
+}  // namespace
+
+QString SettingsConfigDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QString SettingsFilePath() {
+  QString inConfig = SettingsEntryIn(SettingsConfigDir());
+  if (!inConfig.isEmpty()) return inConfig;
+  return SettingsPathIn(ProgramDir.isEmpty() ? SettingsConfigDir() : ProgramDir);
+}
+
+QString SettingsWritePath() {
+  QString inConfig = SettingsEntryIn(SettingsConfigDir());
+  if (!inConfig.isEmpty()) return inConfig;
+  return SettingsPathIn(DataDir());
+}
+
+bool SettingsFileExists() { return QFileInfo(SettingsFilePath()).isFile(); }
+
+SettingsSaveResult SaveSettingsFile(const ChannelSettings &settings) {
+  SettingsSaveResult result;
+  const QString first = SettingsWritePath();
+  int error = 0;
+  if (WriteSettingsFile(first, settings, &error)) {
+    result.written = first;
+    return result;
+  }
+  result.failures.push_back({first, error});
+  const QString config = SettingsConfigDir();
+  if (config.isEmpty() || QFileInfo(first).absolutePath() == QDir(config).absolutePath())
+    return result;
+  QDir().mkpath(config);
+  const QString second = SettingsPathIn(config);
+  int again = 0;
+  if (WriteSettingsFile(second, settings, &again)) {
+    result.written = second;
+  } else {
+    result.failures.push_back({second, again});
+  }
+  return result;
+}
+
+QString SettingsSaveFailureText(const SettingsSaveResult &result) {
+  QString text = QStringLiteral("Die Einstellungen des Pianos konnten nicht gespeichert werden !");
+  for (const SettingsWriteFailure &f : result.failures)
+    text += QStringLiteral("\n\nDatei: %1\nGrund: %2")
+                .arg(QDir::toNativeSeparators(f.path), FileErrorText(f.error));
+  text += QStringLiteral("\n\nDie zuletzt gespeicherte Datei bleibt unverändert.");
+  return text;
+}
+
+void RemoveInterruptedSaves() {
+  for (const QString &dir : {ProgramDir, SettingsConfigDir()}) {
+    RemoveInterruptedWrites(dir, SettingsName());
+    RemoveInterruptedWrites(dir, QString::fromLatin1(WebLinkPageName));
+  }
 }
 
 void ReadWriteSettings(bool save) {
-  const QString path = SettingsFilePath();
   if (save) {
-    WriteSettingsFile(path, CurrentChannelSettings());
+    SaveSettingsFile(CurrentChannelSettings());
     return;
   }
   ChannelSettings settings = CurrentChannelSettings();
-  if (ReadSettingsFile(path, settings)) ApplyChannelSettings(settings);
+  if (ReadSettingsFile(SettingsFilePath(), settings)) ApplyChannelSettings(settings);
 }
 
 int ClampMidiValue(int value) { return std::clamp(value, 0, 127); }

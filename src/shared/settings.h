@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "shared/shared.h"
 
@@ -66,20 +67,59 @@ void ParseSettings(QByteArrayView text, ChannelSettings &settings);
 // The exact bytes of the settings file for `settings`: 65 lines, each ended by CR LF.
 QByteArray SerializeSettings(const ChannelSettings &settings);
 
-// Writes the file through a temporary file in the same directory that replaces `path` only once
-// it is complete: a failed write (read-only directory, full disk, a file that cannot be
-// replaced) leaves the previous file as it was. Returns whether the file was written.
-bool WriteSettingsFile(const QString &path, const ChannelSettings &settings);
+// A settings file larger than this is damaged (the program writes about 400 bytes): it is not
+// read, and the defaults stay.
+inline constexpr qint64 MaxSettingsFileSize = qint64{64} * 1024;
+
+// Writes the file through a temporary file in the same directory that replaces the entry at
+// `path` only once it is complete and on the disk (ReplaceFile): a failed write (read-only
+// directory, full disk, an immutable file, a directory at that name) leaves the previous file as
+// it was, and a link at that name is replaced, never followed. Returns whether the file was
+// written; `error`, when given, receives the error number of a failure.
+bool WriteSettingsFile(const QString &path, const ChannelSettings &settings, int *error = nullptr);
 // Reads `path` over `settings` as ParseSettings does. Returns false, changing nothing, when the
-// file cannot be opened.
+// file cannot be opened, is no regular file (a directory, FIFO, device; it is opened without
+// waiting and tested on the open descriptor) or is larger than MaxSettingsFileSize.
 bool ReadSettingsFile(const QString &path, ChannelSettings &settings);
 
-// Where the settings file is read and written: in DataDir(), the file whose name matches
-// "ZANPiano.ini" without regard to letter case if there is one (the exact spelling first), else
-// DataDir()/ZANPiano.ini.
+// Where the settings file lives. In a directory, the settings file is the entry named
+// "ZANPiano.ini" (the exact spelling first, else any spelling without regard to letter case);
+// a directory of that name is passed over.
+//
+// Read from: the user's configuration directory when the file is there, else the program
+// directory.
 QString SettingsFilePath();
-// Whether the settings file exists where it is written (the main window's first-start test).
+// Written to: the same file when it is in the configuration directory (so that what is written
+// is what the next start reads); otherwise the program directory when it can be written and the
+// program is not installed (DataDir), else the configuration directory.
+QString SettingsWritePath();
+// The user's configuration directory for this program (it need not exist yet).
+QString SettingsConfigDir();
+// Whether a settings file (a regular file) is where it is read from: the main window's
+// first-start test.
 bool SettingsFileExists();
+
+// One failed attempt to write the settings file.
+struct SettingsWriteFailure {
+  QString path;
+  int error = 0;  // errno
+};
+// The outcome of a save: where the file was written, or, when every place failed, empty
+// `written` and each place tried with its error.
+struct SettingsSaveResult {
+  QString written;
+  std::vector<SettingsWriteFailure> failures;
+  bool saved() const { return !written.isEmpty(); }
+};
+// Writes `settings` to SettingsWritePath(); when that fails, to the configuration directory.
+SettingsSaveResult SaveSettingsFile(const ChannelSettings &settings);
+// The German message for a save that failed everywhere: names each file and the reason.
+QString SettingsSaveFailureText(const SettingsSaveResult &result);
+
+// Removes the temporary files that interrupted saves of the settings file and of the web link
+// page left in the program and configuration directories. Called at start, once the instance
+// lock is held.
+void RemoveInterruptedSaves();
 
 // The values the piano window's controls can show, from the stored values of one channel.
 struct ControlValues {

@@ -5,16 +5,21 @@
 #include <cstdint>
 
 #include "maker_config.h"
+#include "shared/midi_message.h"
 
 namespace zan {
 
 // True while the piano window, opened from the main window, is loaded.
 inline bool PianoWindowShown = false;
 
-// MIDI output: the open handle of the MIDI service (0 = none), the device
-// that was opened, and the mailbox of the next short message.
-inline std::int16_t hMidiOut = 0;
+// MIDI output: the device to open (0 = the built-in synthesizer). The output itself is
+// owned by the MIDI part of this module (shared/midi_out.h).
 inline std::int16_t MidiDeviceId = 0;
+// Transitional: the handle of the open output, for window code that still closes it with
+// midi::MidiOutClose(hMidiOut); CloseMidiOut() replaces that.
+inline std::int16_t hMidiOut = 0;
+// Transitional: the mailbox that SendMidiMessage() without an argument sends, for window code
+// not yet sending a MidiMessage; it goes once no window fills it.
 inline std::int32_t MidiStatus = 0;
 inline std::int32_t MidiData1 = 0;
 inline std::int32_t MidiData2 = 0;
@@ -28,13 +33,15 @@ inline ChannelArray ChannelInstrument{};
 inline ChannelArray ChannelPan{};
 inline ChannelArray ChannelOctave{};
 
-// Packs status and two data bytes into one short message (status in byte 0).
-std::uint32_t PackShortMessage(std::int32_t status, std::int32_t data1, std::int32_t data2);
-
-// Opens MIDI device MidiDeviceId into hMidiOut; a failure is shown to the user.
+// Opens MIDI device MidiDeviceId, in place of an open one; a failure is shown to the user.
 void OpenMidiOut();
-// Sends MidiStatus/MidiData1/MidiData2 on hMidiOut; failures are silent.
+// Plays one message on the open output. A message with a data byte outside 0..127 is not
+// sent; with nothing open nothing happens. Failures are silent.
+void SendMidiMessage(MidiMessage message);
+// Transitional: sends MidiStatus/MidiData1/MidiData2 as SendMidiMessage(MidiMessage) does.
 void SendMidiMessage();
+// Closes the open output, if any.
+void CloseMidiOut();
 
 // save = true writes the settings file from the four arrays, false reads it into them.
 void ReadWriteSettings(bool save);

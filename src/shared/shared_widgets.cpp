@@ -6,6 +6,7 @@
 
 #include "shared/info_texts.h"
 #include "shared/instrument_names.h"
+#include "shared/settings.h"
 
 namespace zan {
 
@@ -25,6 +26,17 @@ void ShowInfoMessage(int kind) {
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   box.exec();
+}
+
+bool SaveSettingsOrSay() {
+  const SettingsSaveResult result = SaveSettingsFile(CurrentChannelSettings());
+  if (result.saved()) return true;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("ZAN Quintenzirkel"),
+                  SettingsSaveFailureText(result), QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setObjectName(QStringLiteral("SettingsSaveFailed"));
+  box.exec();
+  return false;
 }
 
 }  // namespace zan

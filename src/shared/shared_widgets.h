@@ -13,4 +13,9 @@ void FillInstrumentList(QComboBox *list);
 // icon; returns when the box has been closed.
 void ShowInfoMessage(int kind);
 
+// ReadWriteSettings(true) that speaks up: saves the settings file (falling back to the
+// configuration directory) and, when no place could be written, shows a modal message box
+// naming each file and the reason. Returns whether the file was saved.
+bool SaveSettingsOrSay();
+
 }  // namespace zan

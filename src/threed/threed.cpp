@@ -3,12 +3,9 @@
 #include <qdrawutil.h>
 
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOption>
-
-#include "platform/keycodes.h"
 
 namespace zan {
 namespace {
@@ -145,11 +142,18 @@ void SSCommand::paintEvent(QPaintEvent *) {
   qDrawWinButton(&p, rect(), pal, down, nullptr);
   const QRect inner = rect().adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
   if (!picture_.isNull()) {
+    // Sizes in logical pixels: a picture drawn for a higher device pixel ratio keeps it.
     QPixmap pm = picture_;
-    const QSize fit = pm.size().boundedTo(inner.size());
-    if (fit != pm.size()) pm = pm.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QPoint at(inner.x() + (inner.width() - pm.width()) / 2,
-                    inner.y() + (inner.height() - pm.height()) / 2);
+    QSize size = pm.deviceIndependentSize().toSize();
+    const QSize fit = size.scaled(size.boundedTo(inner.size()), Qt::KeepAspectRatio);
+    if (fit != size) {
+      const qreal dpr = pm.devicePixelRatio();
+      pm = pm.scaled(fit * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      pm.setDevicePixelRatio(dpr);
+      size = pm.deviceIndependentSize().toSize();
+    }
+    const QPoint at(inner.x() + (inner.width() - size.width()) / 2,
+                    inner.y() + (inner.height() - size.height()) / 2);
     p.drawPixmap(at, pm);
   } else {
     p.setFont(font());
@@ -216,27 +220,6 @@ void SSOption::keyPressEvent(QKeyEvent *event) {
   if (event->isAccepted()) return;
   // Arrow keys move within the group as usual; other keys belong to the window.
   QAbstractButton::keyPressEvent(event);
-}
-
-static bool UsesX11KeyCodes() {
-  const QString platform = QGuiApplication::platformName();
-  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-}
-
-int KeyCodeOf(const QKeyEvent *event) {
-  const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
-#ifdef Q_OS_WIN
-  if (event->nativeVirtualKey() != 0) return int(event->nativeVirtualKey());
-#endif
-  const std::uint32_t scan = UsesX11KeyCodes() ? event->nativeScanCode() : 0;
-  return keys::Translate(scan, event->key(), keypad, event->text());
-}
-
-int ShiftOf(const QKeyEvent *event) {
-  const Qt::KeyboardModifiers m = event->modifiers();
-  return keys::ShiftState(m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier),
-                          m.testFlag(Qt::AltModifier), KeyCodeOf(event),
-                          event->type() == QEvent::KeyRelease);
 }
 
 }  // namespace zan

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "threed/picture.h"
+
 class QKeyEvent;
 
 namespace zan {
@@ -78,9 +80,5 @@ class SSOption : public QAbstractButton {
   void paintEvent(QPaintEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
 };
-
-// Key code and shift state of a key event, in the numbering of platform/keycodes.h.
-int KeyCodeOf(const QKeyEvent *event);
-int ShiftOf(const QKeyEvent *event);
 
 }  // namespace zan

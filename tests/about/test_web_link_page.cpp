@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -65,6 +67,7 @@ class TestWebLinkPage : public QObject {
   void pathRule_data();
   void pathRule();
   void unwritableDirectoryIsIgnored();
+  void linkAtTheNameIsReplacedNotFollowed();
   void realParserAcceptsIt();
   void pointerFormula_data();
   void pointerFormula();
@@ -127,8 +130,29 @@ void TestWebLinkPage::pathRule() {
 void TestWebLinkPage::unwritableDirectoryIsIgnored() {
   QTemporaryDir dir;
   const QString path = WebLinkPagePath(dir.path() + QStringLiteral("/missing"));
-  WriteWebLinkPage(path, QStringLiteral("zan.example"));  // returns quietly
+  QVERIFY(!WriteWebLinkPage(path, QStringLiteral("zan.example")));
   QVERIFY(!QFile::exists(path));
+}
+
+// A link placed at the page's name (to a file the user owns, say) is replaced by the page; the
+// file it pointed to stays as it was.
+void TestWebLinkPage::linkAtTheNameIsReplacedNotFollowed() {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("precious.txt"));
+  {
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("precious");
+  }
+  const QString path = WebLinkPagePath(dir.path());
+  QVERIFY(QFile::link(target, path));
+  QVERIFY(WriteWebLinkPage(path, QStringLiteral("zan.example")));
+  QVERIFY(!QFileInfo(path).isSymLink());
+  QCOMPARE(ReadAll(path), WebLinkPageBytes(QStringLiteral("zan.example")));
+  QCOMPARE(ReadAll(target), QByteArray("precious"));
+  // No temporary file stays behind.
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           QStringList({QStringLiteral("precious.txt"), QStringLiteral("ZAN-Prod.htm")}));
 }
 
 void TestWebLinkPage::realParserAcceptsIt() {

@@ -184,7 +184,8 @@ class Rig:
         base_env = {
             k: v
             for k, v in os.environ.items()
-            if k in ("PATH", "LANG", "LC_ALL", "TZ", "TMPDIR", "USER", "LOGNAME", "SHELL")
+            if k in ("PATH", "LANG", "LC_ALL", "TZ", "TMPDIR", "USER", "LOGNAME", "SHELL",
+                     "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
         }
         base_env.setdefault("LANG", "C.UTF-8")
         base_env.update(

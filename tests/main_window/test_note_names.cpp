@@ -16,9 +16,9 @@ QStringList Cells(const KeyDisplay &d) {
   return out;
 }
 
-// The five captions that depend on the notation: Label1(18..21) and Label4(6).
+// The five captions that depend on the notation: MajorNames(18..21) and MinorNames(6).
 QStringList Changing(const NoteNaming &n) {
-  return {n.Label1[18], n.Label1[19], n.Label1[20], n.Label1[21], n.Label4[6]};
+  return {n.MajorNames[18], n.MajorNames[19], n.MajorNames[20], n.MajorNames[21], n.MinorNames[6]};
 }
 
 }  // namespace
@@ -31,8 +31,8 @@ class TestNoteNames : public QObject {
     SetNoteNames(n, SharpsAndFlatsCaption, 0);
     QStringList outer, inner;
     for (int p = 0; p < 12; ++p) {
-      outer << n.Label1[static_cast<std::size_t>(MajorLabelAtPosition(p))];
-      inner << n.Label4[static_cast<std::size_t>(MinorLabelAtPosition(p))];
+      outer << n.MajorNames[static_cast<std::size_t>(MajorLabelAtPosition(p))];
+      inner << n.MinorNames[static_cast<std::size_t>(MinorLabelAtPosition(p))];
     }
     QCOMPARE(outer, Words("C G D A E H Fis Des As Es B F"));
     QCOMPARE(inner, Words("a e h fis cis gis dis b f c g d"));
@@ -54,7 +54,7 @@ class TestNoteNames : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("cells");  // 4 chord, 4 minor chord, 7 scale
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("circle");  // Label1(18..21), Label4(6)
+    QTest::addColumn<QString>("circle");  // MajorNames(18..21), MinorNames(6)
 
     const QString fb = SharpsAndFlatsCaption, s = SharpsOnlyCaption;
     const char *sharpCircle = "Fis Des As Es dis", *flatCircle = "Ges Des As Es es",

@@ -4,6 +4,10 @@
     check_install.py tree     PREFIX APP_ID    the files an install must hold
     check_install.py desktop  FILE             desktop-file-validate, no errors or warnings
     check_install.py manpage  FILE             groff renders the page without a warning
+    check_install.py metainfo FILE             appstream-util validate-relax accepts it, and
+                                               it names no address under a reserved domain
+    check_install.py lintian  DEB              lintian reports no error, and the package
+                                               recommends the Qt Wayland platform plugin
     check_install.py run      PREFIX           the installed program under Qt's offscreen
                                                platform: it must not write into the prefix
     check_install.py settings PREFIX           the installed program under a private Xvfb,
@@ -15,6 +19,7 @@ Exit status 77 means skipped (CTest's SKIP_RETURN_CODE).
 
 import gzip
 import os
+import re
 import shutil
 import signal
 import stat
@@ -121,6 +126,47 @@ def cmd_desktop(path):
     # are advice and allowed.
     bad = [l for l in out.splitlines() if ": error:" in l or ": warning:" in l]
     check(p.returncode == 0 and not bad, f"{path} does not validate")
+
+
+# Top-level names that never resolve (RFC 2606, RFC 6761): an address under one is a stand-in.
+RESERVED_ADDRESS = re.compile(r"[\w.-]+\.(example|invalid|test|localhost)\b", re.IGNORECASE)
+
+
+def cmd_metainfo(path):
+    tool = shutil.which("appstream-util")
+    check(tool, "appstream-util is not installed (package appstream-util)")
+    p = subprocess.run([tool, "validate-relax", "--nonet", path], capture_output=True, text=True)
+    print(p.stdout + p.stderr, end="")
+    check(p.returncode == 0, f"appstream-util rejects {path}")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    # The id is made from the domain but is no address; everything else must not name one.
+    body = re.sub(r"<id>[^<]*</id>|<launchable[^>]*>[^<]*</launchable>", "", text)
+    found = RESERVED_ADDRESS.search(body)
+    check(not found, f"{path} names the stand-in address {found and found.group(0)}")
+
+
+def cmd_lintian(deb):
+    tool = shutil.which("lintian")
+    check(tool, "lintian is not installed (package lintian)")
+    p = subprocess.run([tool, "--display-info", "--tag-display-limit", "0", deb],
+                       capture_output=True, text=True)
+    out = p.stdout + p.stderr
+    print(out, end="")
+    errors = [l for l in out.splitlines() if l.startswith("E: ")]
+    check(not errors, f"lintian reports {len(errors)} error(s) on {deb}")
+    check(p.returncode == 0, f"lintian failed on {deb} (exit status {p.returncode})")
+    def field(name):
+        return subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    check("qt6-wayland" in field("Recommends"),
+          f"the package does not recommend qt6-wayland: {field('Recommends')!r}")
+    check(not RESERVED_ADDRESS.search(field("Homepage")),
+          f"the package's home page is a stand-in: {field('Homepage')!r}")
+    listing = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True,
+                             check=True).stdout
+    check(f"/usr/share/doc/{PROGRAM}/changelog.gz" in listing, "the package has no changelog")
 
 
 def cmd_manpage(path):
@@ -396,6 +442,10 @@ def main(argv):
             cmd_desktop(argv[2])
         elif argv[1:2] == ["manpage"]:
             cmd_manpage(argv[2])
+        elif argv[1:2] == ["metainfo"]:
+            cmd_metainfo(argv[2])
+        elif argv[1:2] == ["lintian"]:
+            cmd_lintian(argv[2])
         elif argv[1:2] == ["run"]:
             cmd_run(argv[2])
         elif argv[1:2] == ["settings"]:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "piano/key_geometry.h"
-#include "piano/piano.h"
+#include "piano/piano_window.h"
 #include "piano/sound_controls.h"
 #include "platform/midi_service.h"
 #include "shared/twips.h"
@@ -34,6 +34,9 @@ inline const Key Escape{Qt::Key_Escape, 9, "\x1b"};
 inline const Key ShiftKey{Qt::Key_Shift, 50, ""};
 inline const Key CtrlKey{Qt::Key_Control, 37, ""};
 inline const Key AltKey{Qt::Key_Alt, 64, ""};
+inline const Key RightShiftKey{Qt::Key_Shift, 62, ""};
+inline const Key AltGrKey{Qt::Key_AltGr, 108, ""};
+inline const Key N{Qt::Key_N, 57, "n"};
 inline const Key Pad1{Qt::Key_1, 87, "1", true};
 inline const Key Pad3{Qt::Key_3, 89, "3", true};
 inline const Key Pad7{Qt::Key_7, 79, "7", true};
@@ -80,11 +83,13 @@ inline Qt::KeyboardModifiers Mods(bool shift, bool ctrl, bool alt) {
   return m;
 }
 
+// Keys go where the keyboard is: the focus widget of the program, else the piano.
 inline QWidget *KeyTarget() {
-  zan::Piano *p = zan::PianoWindow();
+  if (QWidget *w = QApplication::focusWidget()) return w;
+  zan::PianoWindow *p = zan::LoadedPianoWindow();
   if (!p) return nullptr;
   QWidget *w = p->focusWidget();
-  return w ? w : p->Command1[2];
+  return w ? w : p->helpButton;
 }
 
 inline void SendKey(QEvent::Type type, const Key &k, Qt::KeyboardModifiers mods = {},
@@ -94,6 +99,8 @@ inline void SendKey(QEvent::Type type, const Key &k, Qt::KeyboardModifiers mods 
   if (k.keypad) mods |= Qt::KeypadModifier;
   // A modifier key's own event carries the modifier state before the press / release.
   QKeyEvent ev(type, k.qt, mods, k.scan, 0, 0, QString::fromUtf8(k.text), autoRepeat);
+  static quint64 time = 0;  // events of the platform each carry their own time
+  ev.setTimestamp(++time);
   QApplication::sendEvent(target, &ev);
 }
 inline void Press(const Key &k, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false) {
@@ -104,15 +111,15 @@ inline void Release(const Key &k, Qt::KeyboardModifiers mods = {}, bool autoRepe
 }
 inline void Tap(const Key &k, Qt::KeyboardModifiers mods = {}) {
   Press(k, mods);
-  if (zan::PianoWindow()) Release(k, mods);
+  if (zan::LoadedPianoWindow()) Release(k, mods);
 }
 
 // A point on key i in window coordinates: white keys below the black ones.
-inline QPoint KeyPoint(zan::Piano *p, int i) {
+inline QPoint KeyPoint(zan::PianoWindow *p, int i) {
   using namespace zan::piano;
   const int x = KeyLeft(i) + KeyWidth(i) / 2;
   const int y = IsBlackKey(i) ? KeyTop + KeyHeight(i) / 2 : KeyTop + KeyHeight(i) - 100;
-  return p->Panel3D3->mapTo(p, QPoint(zan::Twips(x), zan::Twips(y)));
+  return p->keyBed->mapTo(p, QPoint(zan::Twips(x), zan::Twips(y)));
 }
 
 // Mouse through the window, as the platform delivers it: the widget under the pointer gets
@@ -125,12 +132,10 @@ inline void MouseRelease(QWidget *w, Qt::MouseButton b, Qt::KeyboardModifiers m,
 }
 inline void MouseMove(QWidget *w, QPoint pos) { QTest::mouseMove(w->windowHandle(), pos); }
 
-// The recorded messages split into their three bytes.
+// The recorded messages as the piano's own message type.
 inline std::vector<zan::piano::ShortMessage> Sent(const zan::midi::Recorder &r) {
   std::vector<zan::piano::ShortMessage> out;
-  for (std::uint32_t m : r.messages())
-    out.push_back(
-        {std::int32_t(m & 0xFF), std::int32_t((m >> 8) & 0xFF), std::int32_t((m >> 16) & 0xFF)});
+  for (const zan::MidiMessage &m : r.messages()) out.push_back({m.status, m.data1, m.data2});
   return out;
 }
 inline QString Fmt(const std::vector<zan::piano::ShortMessage> &v) {

@@ -50,7 +50,7 @@ class PianoSynthTest : public QObject {
     QFETCH(bool, mouse);
     QFETCH(double, hz);
     ShowPianoWindow();
-    Piano *p = PianoWindow();
+    PianoWindow *p = LoadedPianoWindow();
     QVERIFY(p);
     QVERIFY(QTest::qWaitForWindowExposed(p));
     QVERIFY(Synth());

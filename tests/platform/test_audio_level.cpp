@@ -49,11 +49,9 @@ class TestAudioLevel : public QObject {
     QVERIFY(synth.open());
     const int notes[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
     for (int c = 0; c < channels; ++c) {
-      const auto channel = static_cast<std::uint32_t>(c);
-      if (c != 9) synth.send(0xC0u | channel | static_cast<std::uint32_t>(program) << 8);
+      if (c != 9) synth.send(zan::MidiMessage{0xC0 | c, program, 0});
       for (int k = 0; k < keys; ++k)
-        synth.send(0x90u | channel | static_cast<std::uint32_t>(keys == 1 ? 60 : notes[k]) << 8 |
-                   static_cast<std::uint32_t>(velocity) << 16);
+        synth.send(zan::MidiMessage{0x90 | c, keys == 1 ? 60 : notes[k], velocity});
     }
     const int frames = synth.sampleRate() * 2;
     std::vector<float> left(frames), right(frames);

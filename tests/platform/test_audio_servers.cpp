@@ -233,8 +233,8 @@ class TestAudioServers : public QObject {
   // Device 0 through the MIDI service, as the windows open it.
   midi::SynthDevice *openSynth(const QString &audio) {
     qputenv("ZAN_AUDIO", audio.toUtf8());
-    if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) return nullptr;
-    return dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+    if (OpenOutput(0) != 0) return nullptr;
+    return dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   }
 
   // A synthesizer of the test's own with the automatic output and a given idle time.
@@ -244,10 +244,7 @@ class TestAudioServers : public QObject {
     auto synth = std::make_unique<midi::SynthDevice>(options);
     return synth->open() ? std::move(synth) : nullptr;
   }
-  static std::uint32_t Note(int note, int velocity) {
-    return 0x90u | static_cast<std::uint32_t>(note << 8) |
-           static_cast<std::uint32_t>(velocity << 16);
-  }
+  static MidiMessage Note(int note, int velocity) { return {0x90, note, velocity}; }
 
   // The client.api of the PipeWire client that plays our stream ("" for a native client),
   // or "-" when the server knows no such stream.
@@ -294,7 +291,7 @@ class TestAudioServers : public QObject {
     midi::SynthDevice offline(options);
     QVERIFY(offline.open());
     QCOMPARE(offline.sampleRate(), kRate);
-    offline.send(0x90 | (72 << 8) | (100 << 16));
+    offline.send(MidiMessage{0x90, 72, 100});
     std::vector<float> left(kRate / 2), right(kRate / 2);
     offline.render(left.data(), right.data(), kRate / 2);
     reference_.resize(left.size());
@@ -302,13 +299,13 @@ class TestAudioServers : public QObject {
   }
 
   void cleanupTestCase() {
-    midi::MidiOutClose(hMidiOut);
+    SharedMidiOutput().close();
     pipewire_.stop();
     pulse_.stop();
     if (busPid_ > 0) ::kill(static_cast<pid_t>(busPid_), SIGTERM);
   }
 
-  void cleanup() { midi::MidiOutClose(hMidiOut); }
+  void cleanup() { SharedMidiOutput().close(); }
 
   void noteHeard_data() {
     QTest::addColumn<QString>("server");
@@ -406,7 +403,7 @@ class TestAudioServers : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 3000);
       // A control change makes no sound: the stream wakes, renders, and goes idle again
       // about the idle time later; the note is sent somewhere in that window.
-      synth->send(0xB0u | (1u << 8) | (static_cast<std::uint32_t>(trial % 100) << 16));
+      synth->send(MidiMessage{0xB0, 1, trial % 100});
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
       std::atomic<bool> sent{false};
       std::thread sender([&] {
@@ -419,7 +416,7 @@ class TestAudioServers : public QObject {
       QTest::qWait(30);
       if (synth->renderedFrames() <= frames) ++late;
       // All sound off: the next trial need not wait for the note's release.
-      synth->send(0xB0u | (120u << 8));
+      synth->send(MidiMessage{0xB0, 120, 0});
     }
     QCOMPARE(late, 0);
   }

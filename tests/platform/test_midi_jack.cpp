@@ -1,8 +1,16 @@
 // The RtMidi backend against a real JACK server: the test starts its own server on a dummy
 // backend, connects a MIDI reader and checks the bytes that arrive.
+//
+// JACK keeps a machine-wide registry of servers in /dev/shm with eight places, and a server
+// that does not end cleanly keeps its place. So the test runs with a /dev/shm of its own where
+// it may (a private mount namespace), its server has one fixed name, which a later start
+// reclaims, and the server is ended with SIGTERM, also when the test process dies.
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -10,6 +18,7 @@
 
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
+#include "private_shm.h"
 #include "send_message.h"
 #include "shared/shared.h"
 
@@ -70,13 +79,33 @@ class TestMidiJack : public QObject {
   Q_OBJECT
 
  private:
+  static constexpr const char *kServerName = "zan-midi-test";
+  QString jackd_;
   QProcess server_;
   MidiReader reader_;
+
+  bool startServer() {
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    // Should the test process die, the server still ends cleanly.
+    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    server_.start(jackd_, {"-n", kServerName, "-d", "dummy", "-r", "48000", "-p", "256"});
+    if (!server_.waitForStarted()) return false;
+    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
+    return midi::JackServerRunning();
+  }
+  // SIGTERM: the server leaves JACK's registry (a hard kill would not).
+  void stopServer() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished(1000);
+  }
 
   // Opens the device whose name contains the reader's port, as ZAN_MIDI_OUT would.
   bool openReaderDevice() {
     const auto device = midi::ResolveDeviceSelection("zanreader:in");
-    return device && midi::midiOutOpen(&hMidiOut, *device, 0, 0, 0) == 0;
+    return device && OpenOutput(*device) == 0;
   }
 
   bool waitForEvents(std::size_t count) {
@@ -86,31 +115,22 @@ class TestMidiJack : public QObject {
 
  private slots:
   void initTestCase() {
-    const QString jackd = QStandardPaths::findExecutable("jackd");
-    if (jackd.isEmpty()) QSKIP("jackd is not installed");
-    // A server of our own, found by every client of this process through the environment.
-    const QByteArray name =
-        "zan-midi-test-" + QByteArray::number(QCoreApplication::applicationPid());
-    qputenv("JACK_DEFAULT_SERVER", name);
+    jackd_ = QStandardPaths::findExecutable("jackd");
+    if (jackd_.isEmpty()) QSKIP("jackd is not installed");
+    // The server of this test, found by every client of this process through the environment.
+    qputenv("JACK_DEFAULT_SERVER", kServerName);
     qputenv("JACK_NO_START_SERVER", "1");
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.start(jackd,
-                  {"-n", QString::fromLatin1(name), "-d", "dummy", "-r", "48000", "-p", "256"});
-    QVERIFY(server_.waitForStarted());
-    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
-    QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
+    QVERIFY(startServer());
     QVERIFY(reader_.start("zanreader"));
   }
 
   void cleanupTestCase() {
     reader_.stop();
-    server_.terminate();
-    server_.waitForFinished(5000);
+    stopServer();
   }
 
   void init() { reader_.clear(); }
-  void cleanup() { midi::MidiOutClose(hMidiOut); }
+  void cleanup() { CloseMidiOut(); }
 
   void readerPortIsListed() {
     const auto names = midi::ListDeviceNames();
@@ -138,24 +158,50 @@ class TestMidiJack : public QObject {
     QVERIFY(waitForEvents(1));
     reader_.stop();
     for (int note = 0; note < 200; ++note) Send(0x90, note % 128, 100);
-    QCOMPARE(midi::MidiOutClose(hMidiOut), std::uint16_t(0));
+    QVERIFY(SharedMidiOutput().isOpen());
+    CloseMidiOut();
     // Its device is gone from the list, and opening it by name now fails.
     QVERIFY(!midi::ResolveDeviceSelection("zanreader:in"));
     QVERIFY(reader_.start("zanreader"));
+  }
+
+  // The server ends and starts again: the open output finds its port again by itself.
+  void portComesBackWithTheServer() {
+    QVERIFY(openReaderDevice());
+    Send(0x90, 64, 90);
+    QVERIFY(waitForEvents(1));
+    reader_.stop();
+    stopServer();
+    Send(0x90, 64, 0);  // nowhere to go
+    QVERIFY(startServer());
+    QVERIFY(reader_.start("zanreader"));
+    reader_.clear();
+    QElapsedTimer timer;
+    timer.start();
+    while (reader_.events().empty() && timer.elapsed() < 5000) {
+      Send(0x90, 65, 91);
+      QTest::qWait(100);
+    }
+    QVERIFY2(!reader_.events().empty(), "nothing arrived after the server came back");
+    QCOMPARE(reader_.events().front(), (std::vector<unsigned char>{0x90, 65, 91}));
   }
 
   // Last: the server itself goes away under an open port.
   void serverGoneMakesSendsDoNothing() {
     QVERIFY(openReaderDevice());
     reader_.stop();
-    server_.kill();
-    server_.waitForFinished(5000);
+    stopServer();
     for (int note = 0; note < 100; ++note) Send(0x90, note, 100);
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     QVERIFY(!midi::JackServerRunning());
     QVERIFY(!midi::ResolveDeviceSelection("zanreader"));
   }
 };
 
-QTEST_GUILESS_MAIN(TestMidiJack)
+int main(int argc, char **argv) {
+  zan::test::PrivateSharedMemory();
+  QCoreApplication app(argc, argv);
+  TestMidiJack test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_midi_jack.moc"

@@ -43,11 +43,12 @@ class TestMidiService : public QObject {
     QFETCH(int, device);
     Recorder recorder;
     InstallRecorder(&recorder);
-    std::int16_t handle = 77;
-    const auto result = midiOutOpen(&handle, static_cast<std::int16_t>(device), 0, 0, 0);
+    MidiOutput output;
+    const int result = output.open(static_cast<std::int16_t>(device));
     InstallRecorder(nullptr);
-    QCOMPARE(result, std::uint16_t(ErrBadDeviceId));
-    QCOMPARE(handle, std::int16_t(77));
+    QCOMPARE(result, int(ErrBadDeviceId));
+    QVERIFY(!output.isOpen());
+    QCOMPARE(output.handle(), std::int16_t(0));
     QVERIFY(recorder.events.empty());
   }
 
@@ -65,7 +66,7 @@ class TestMidiService : public QObject {
     QVERIFY(PortNames(PortApi::Alsa).empty());
     auto device = MakePortDevice(PortApi::Alsa, "Midi Through:Midi Through Port-0 14:0");
     QVERIFY(!device->open());
-    QVERIFY(!device->send(0x00643C90));
+    QVERIFY(!device->send({0x90, 60, 100}));
     device->close();
     if (!JackServerRunning()) QCOMPARE(ListDeviceNames().size(), std::size_t(1));
   }

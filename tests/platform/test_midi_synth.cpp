@@ -29,10 +29,10 @@ class TestMidiSynth : public QObject {
   SynthDevice *synth_ = nullptr;
   QByteArray soundFont_;
 
-  // Opens device 0 into hMidiOut and reaches the synthesizer behind the handle.
+  // Opens device 0 on the program's output and reaches the synthesizer behind it.
   bool openSynth() {
-    if (midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0) return false;
-    synth_ = dynamic_cast<SynthDevice *>(midi::OpenDevice(hMidiOut));
+    if (OpenOutput(0) != 0) return false;
+    synth_ = dynamic_cast<SynthDevice *>(SharedMidiOutput().device());
     return synth_ != nullptr;
   }
 
@@ -55,7 +55,7 @@ class TestMidiSynth : public QObject {
     Send(0xC0, program, 0);
     Send(0x90, 60, 100);
     const auto profile = test::HarmonicProfile(Mono(render(0.5)), synth_->sampleRate(), 261.63);
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     return profile;
   }
 
@@ -70,7 +70,7 @@ class TestMidiSynth : public QObject {
   }
 
   void cleanup() {
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     synth_ = nullptr;
   }
 
@@ -151,7 +151,7 @@ class TestMidiSynth : public QObject {
     Send(0xB0, 10, pan);
     Send(0x90, 60, 100);
     const Stereo s = render(0.5);
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     const double l = test::Rms(s.left), r = test::Rms(s.right);
     return l * l / (l * l + r * r);
   }
@@ -171,8 +171,8 @@ class TestMidiSynth : public QObject {
     Send(0x90, 132, 100);
     QVERIFY(test::Rms(Mono(render(0.3))) < 1e-6);
     // A data byte the device sees directly is refused there too.
-    QVERIFY(!synth_->send(0x90 | (0x84 << 8) | (100 << 16)));
-    QVERIFY(!synth_->send(0x3C | (100 << 8)));  // no status byte
+    QVERIFY(!synth_->send({0x90, 0x84, 100}));
+    QVERIFY(!synth_->send({0x3C, 100, 0}));  // no status byte
     QVERIFY(test::Rms(Mono(render(0.3))) < 1e-6);
   }
 
@@ -195,24 +195,24 @@ class TestMidiSynth : public QObject {
     }
     const QByteArray savedFont = qgetenv("ZAN_SOUNDFONT");
     qputenv("ZAN_SOUNDFONT", path.toLocal8Bit());
-    hMidiOut = 0;
-    const auto result = midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0);
+    const auto result = OpenOutput(0);
     qputenv("ZAN_SOUNDFONT", savedFont);
     QVERIFY(result != 0);
-    QCOMPARE(hMidiOut, std::int16_t(0));
+    QVERIFY(!SharedMidiOutput().isOpen());
+    QCOMPARE(SharedMidiOutput().handle(), std::int16_t(0));
     // The service is still usable afterwards.
     QVERIFY(openSynth());
   }
 
   void eachOpenIsAFreshSynthesizer() {
     QVERIFY(openSynth());
-    const std::int16_t first = hMidiOut;
+    const std::int16_t first = SharedMidiOutput().handle();
     Send(0x90, 72, 100);
-    midi::MidiOutClose(first);
+    CloseMidiOut();
     // Sent between close and the next open: no effect anywhere.
     Send(0x90, 60, 100);
     QVERIFY(openSynth());
-    QVERIFY(hMidiOut != first);
+    QVERIFY(SharedMidiOutput().handle() != first);
     QVERIFY(test::Rms(Mono(render(0.3))) < 1e-6);
   }
 };

@@ -8,6 +8,7 @@
 
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -67,13 +68,12 @@ class TestMidiOpen : public QObject {
 
   void init() {
     recorder_ = {};
-    hMidiOut = 0;
     MidiDeviceId = 0;
     qunsetenv("ZAN_SOUNDFONT");
     qunsetenv("ZAN_MIDI_OUT");
   }
   void cleanup() {
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     midi::InstallRecorder(nullptr);
   }
 
@@ -84,6 +84,7 @@ class TestMidiOpen : public QObject {
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     CheckFailureBox(watcher.seen[0]);
+    QVERIFY(!SharedMidiOutput().isOpen());
     QCOMPARE(hMidiOut, std::int16_t(0));
     // The program goes on silently: sending does nothing and reports nothing.
     MidiStatus = 0x90, MidiData1 = 60, MidiData2 = 100;
@@ -96,9 +97,10 @@ class TestMidiOpen : public QObject {
     recorder_.failOpen = false;
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(2));
-    QVERIFY(hMidiOut != 0);
+    QVERIFY(SharedMidiOutput().isOpen());
+    QCOMPARE(hMidiOut, SharedMidiOutput().handle());
     SendMidiMessage();
-    QCOMPARE(recorder_.messages(), std::vector<std::uint32_t>{0x00643C90});
+    QVERIFY(recorder_.messages() == (std::vector<MidiMessage>{{0x90, 60, 100}}));
   }
 
   void missingSoundFontShowsTheMessage() {
@@ -108,12 +110,13 @@ class TestMidiOpen : public QObject {
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     CheckFailureBox(watcher.seen[0]);
+    QVERIFY(!SharedMidiOutput().isOpen());
     QCOMPARE(hMidiOut, std::int16_t(0));
     // With the default soundfont the built-in synthesizer opens and plays.
     qunsetenv("ZAN_SOUNDFONT");
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(1));
-    auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+    auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
     QVERIFY(synth);
     MidiStatus = 0x90, MidiData1 = 72, MidiData2 = 100;
     SendMidiMessage();
@@ -140,7 +143,7 @@ class TestMidiOpen : public QObject {
     BoxWatcher watcher;
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(opens ? 0 : 1));
-    QCOMPARE(hMidiOut != 0, opens);
+    QCOMPARE(SharedMidiOutput().isOpen(), opens);
     QCOMPARE(int(MidiDeviceId), deviceId);
     QCOMPARE(recorder_.events.size(), std::size_t(opens ? 1 : 0));
   }

@@ -1,7 +1,9 @@
-// Packing of the MIDI short messages and what SendMidiMessage hands to the MIDI service.
+// The MIDI message type, and what SendMidiMessage hands to the program's output.
 #include <QtTest>
 
 #include "platform/midi_service.h"
+#include "send_message.h"
+#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -22,10 +24,9 @@ class TestMidiOut : public QObject {
   void init() {
     recorder_ = {};
     midi::InstallRecorder(&recorder_);
-    hMidiOut = 0;
   }
   void cleanup() {
-    midi::MidiOutClose(hMidiOut);
+    CloseMidiOut();
     midi::InstallRecorder(nullptr);
   }
 
@@ -39,17 +40,24 @@ class TestMidiOut : public QObject {
     QTest::newRow("program change: third byte 0") << 0xC3 << 40 << 0 << quint32(0x000028C3);
     QTest::newRow("pan right") << 0xB0 << 10 << 127 << quint32(0x007F0AB0);
     QTest::newRow("all bytes at their top") << 0xFF << 255 << 255 << quint32(0x00FFFFFF);
+    QTest::newRow("pitch bend centre") << 0xE2 << 0 << 64 << quint32(0x004000E2);
   }
   void packing() {
     QFETCH(int, status);
     QFETCH(int, data1);
     QFETCH(int, data2);
     QFETCH(quint32, packed);
-    QCOMPARE(PackShortMessage(status, data1, data2), packed);
+    const MidiMessage message{status, data1, data2};
+    QCOMPARE(message.pack(), packed);
+    QCOMPARE(MidiMessage::unpack(packed), message);
+  }
+
+  void unpackKeepsOnlyTheThreeLowBytes() {
+    QCOMPARE(MidiMessage::unpack(0xAB643C90), (MidiMessage{0x90, 60, 100}));
   }
 
   void packedBytesFromTheLowest() {
-    const std::uint32_t m = PackShortMessage(0x90, 60, 100);
+    const std::uint32_t m = MidiMessage{0x90, 60, 100}.pack();
     QCOMPARE(m & 0xFF, 0x90u);
     QCOMPARE((m >> 8) & 0xFF, 0x3Cu);
     QCOMPARE((m >> 16) & 0xFF, 0x64u);
@@ -57,7 +65,7 @@ class TestMidiOut : public QObject {
   }
 
   void sendsTheMailboxInOrder() {
-    QCOMPARE(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0), std::uint16_t(0));
+    QCOMPARE(OpenOutput(0), 0);
     Mail(0xC1, 5, 0);
     SendMidiMessage();
     Mail(0x91, 72, 100);
@@ -65,7 +73,8 @@ class TestMidiOut : public QObject {
     SendMidiMessage();  // the mailbox is kept: the same message again
     Mail(0x91, 72, 0);
     SendMidiMessage();
-    const std::vector<std::uint32_t> expected = {0x000005C1, 0x00644891, 0x00644891, 0x00004891};
+    const std::vector<MidiMessage> expected = {
+        {0xC1, 5, 0}, {0x91, 72, 100}, {0x91, 72, 100}, {0x91, 72, 0}};
     QCOMPARE(recorder_.messages(), expected);
     QCOMPARE(MidiStatus, 0x91);
     QCOMPARE(MidiData1, 72);
@@ -89,32 +98,58 @@ class TestMidiOut : public QObject {
     QFETCH(int, data1);
     QFETCH(int, data2);
     QFETCH(bool, sent);
-    QCOMPARE(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0), std::uint16_t(0));
+    QCOMPARE(OpenOutput(0), 0);
+    SendMidiMessage(MidiMessage{0x90, data1, data2});
     Mail(0x90, data1, data2);
     SendMidiMessage();
-    QCOMPARE(recorder_.messages().size(), std::size_t(sent ? 1 : 0));
-    if (sent) QCOMPARE(recorder_.messages()[0], PackShortMessage(0x90, data1, data2));
+    QCOMPARE(recorder_.messages().size(), std::size_t(sent ? 2 : 0));
+    if (sent) QCOMPARE(recorder_.messages()[1], (MidiMessage{0x90, data1, data2}));
   }
 
   void sendWithoutOpenDeviceIsQuiet() {
-    Mail(0x90, 60, 100);
-    SendMidiMessage();  // hMidiOut is 0: nothing is open
+    Send(0x90, 60, 100);  // nothing is open
     recorder_.failOpen = true;
-    QVERIFY(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0) != 0);
-    QCOMPARE(hMidiOut, std::int16_t(0));
-    SendMidiMessage();
+    QVERIFY(OpenOutput(0) != 0);
+    QVERIFY(!SharedMidiOutput().isOpen());
+    Send(0x90, 60, 100);
     QVERIFY(recorder_.events.empty());
   }
 
   void sendAfterCloseHasNoEffect() {
-    QCOMPARE(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0), std::uint16_t(0));
-    const std::int16_t first = hMidiOut;
-    midi::MidiOutClose(hMidiOut);
-    Mail(0x90, 60, 100);
-    SendMidiMessage();  // hMidiOut still holds the closed handle
-    QCOMPARE(midi::midiOutOpen(&hMidiOut, 0, 0, 0, 0), std::uint16_t(0));
-    QVERIFY(hMidiOut != first);
+    QCOMPARE(OpenOutput(0), 0);
+    const std::int16_t first = SharedMidiOutput().handle();
+    CloseMidiOut();
+    Send(0x90, 60, 100);
+    QCOMPARE(OpenOutput(0), 0);
+    QVERIFY(SharedMidiOutput().handle() != first);
     QVERIFY(recorder_.messages().empty());
+  }
+
+  // The output closes its device when it is destroyed, and a reopen closes the one before.
+  void outputClosesItsDevice() {
+    {
+      midi::MidiOutput output;
+      QCOMPARE(int(output.open(0)), 0);
+      const std::int16_t first = output.handle();
+      QCOMPARE(int(output.open(0)), 0);
+      QCOMPARE(recorder_.events.size(), std::size_t(3));
+      QCOMPARE(recorder_.events[1].kind, midi::RecordedEvent::Close);
+      QCOMPARE(recorder_.events[1].handle, first);
+    }
+    QCOMPARE(recorder_.events.size(), std::size_t(4));
+    QCOMPARE(recorder_.events[3].kind, midi::RecordedEvent::Close);
+    QCOMPARE(recorder_.events[3].handle, recorder_.events[2].handle);
+  }
+
+  // Window code that still closes by handle reaches the same output.
+  void transitionalCloseByHandle() {
+    OpenOutput(0);
+    const std::int16_t handle = SharedMidiOutput().handle();
+    QVERIFY(midi::OpenDevice(handle) == SharedMidiOutput().device());
+    QCOMPARE(midi::MidiOutClose(handle), std::uint16_t(0));
+    QVERIFY(!SharedMidiOutput().isOpen());
+    QCOMPARE(midi::MidiOutClose(handle), std::uint16_t(midi::ErrInvalidHandle));
+    QVERIFY(midi::OpenDevice(handle) == nullptr);
   }
 };
 

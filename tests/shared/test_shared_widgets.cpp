@@ -2,11 +2,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "shared/info_texts.h"
+#include "shared/paths.h"
+#include "shared/settings.h"
 #include "shared/shared_widgets.h"
 
 using namespace zan;
@@ -88,6 +95,85 @@ class TestSharedWidgets : public QObject {
     QVERIFY(seenModal);
     QCOMPARE(seenFormat, Qt::PlainText);
     QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // Saving at the piano's unload: silent while some place takes the file, a modal box naming
+  // every file tried and the reason when none does.
+  void saveSettingsSpeaksUpOnlyWhenNothingWasSaved_data() {
+    QTest::addColumn<bool>("programDirBlocked");
+    QTest::addColumn<bool>("configBlocked");
+    QTest::newRow("saved beside the program") << false << false;
+    QTest::newRow("saved in the configuration directory") << true << false;
+    QTest::newRow("saved nowhere") << true << true;
+  }
+  void saveSettingsSpeaksUpOnlyWhenNothingWasSaved() {
+    QFETCH(bool, programDirBlocked);
+    QFETCH(bool, configBlocked);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString config = SettingsConfigDir();
+    QDir(config).removeRecursively();
+    QTemporaryDir dir;
+    ProgramDir = dir.path();
+    const QString programFile = dir.filePath("ZANPiano.ini");
+    if (programDirBlocked) QVERIFY(QDir(dir.path()).mkpath("ZANPiano.ini/inside"));
+    if (configBlocked) {
+      QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+      QFile f(config);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    SetDefaultChannelSettings();
+    ChannelVolume[3] = 77;
+
+    QString seenText, seenTitle;
+    bool seenModal = false;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      seenText = box->text();
+      seenTitle = box->windowTitle();
+      seenModal = box->isModal();
+      seenIcon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QTimer guard;  // never hang the suite if the box does not go
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] {
+      if (QWidget *w = QApplication::activeModalWidget()) w->close();
+    });
+    guard.start(5000);
+    const bool saved = SaveSettingsOrSay();
+    poll.stop();
+    if (configBlocked) QFile::remove(config);
+
+    QCOMPARE(saved, !configBlocked);
+    if (!configBlocked) {
+      QVERIFY(seenText.isEmpty());
+      const QString written = programDirBlocked ? config + "/ZANPiano.ini" : programFile;
+      QFile f(written);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), SerializeSettings(CurrentChannelSettings()));
+      return;
+    }
+    QVERIFY(seenModal);
+    QCOMPARE(seenTitle, QStringLiteral("ZAN Quintenzirkel"));
+    QCOMPARE(seenIcon, QMessageBox::Warning);
+    QVERIFY2(seenText.startsWith("Die Einstellungen des Pianos konnten nicht gespeichert werden !"),
+             qPrintable(seenText));
+    QVERIFY2(seenText.contains("Datei: " + programFile +
+                               "\nGrund: An dieser Stelle steht ein "
+                               "Verzeichnis."),
+             qPrintable(seenText));
+    QVERIFY2(seenText.contains("Datei: " + config +
+                               "/ZANPiano.ini\nGrund: Ein Teil des "
+                               "Pfades ist kein Verzeichnis."),
+             qPrintable(seenText));
+    // Nothing was written anywhere, and what stood there is unchanged.
+    QVERIFY(QFileInfo(programFile + "/inside").isDir());
   }
 };
 

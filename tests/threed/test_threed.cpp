@@ -1,9 +1,10 @@
-// The 3-D controls and the key-code translation they hand to the windows.
+// The 3-D controls and the key-code translation of the platform layer they hand to the windows.
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 
+#include "platform/key_events.h"
 #include "platform/keycodes.h"
 #include "threed/threed.h"
 
@@ -98,6 +99,8 @@ class TestThreeD : public QObject {
     QTest::newRow("Shift released") << true << false << false << 16 << true << 0;
     QTest::newRow("Shift released, Ctrl held") << true << true << false << 16 << true << 2;
     QTest::newRow("Alt released") << false << false << true << 18 << true << 0;
+    QTest::newRow("AltGr pressed") << false << false << false << 165 << false << 6;
+    QTest::newRow("AltGr released") << false << true << true << 165 << true << 0;
   }
   void shiftState() {
     QFETCH(bool, shift);

@@ -13,14 +13,14 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "about/about.h"
-#include "main_window/quintenz.h"
+#include "about/about_window.h"
+#include "main_window/main_window.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
-#include "terms/agb.h"
+#include "terms/terms_dialog.h"
 
 using namespace zan;
 
@@ -47,11 +47,11 @@ void WatchForModals() {
   watchdog.start(200);
 }
 
-QStringList Captions(const Quintzir &w) {
+QStringList Captions(const MainWindow &w) {
   QStringList out;
-  for (auto *p : w.Panel3D5) out << p->caption();
-  for (auto *p : w.Panel3D9) out << p->caption();
-  out << w.Panel3D8->caption();
+  for (auto *p : w.chordCells) out << p->caption();
+  for (auto *p : w.scaleCells) out << p->caption();
+  out << w.scaleTitle->caption();
   return out;
 }
 
@@ -85,7 +85,7 @@ int RunChild(int argc, char **argv) {
     }
   });
   poll.start(20);
-  Quintzir w;
+  MainWindow w;
   const bool goOn = w.Load();
   std::printf("LOAD %d VISIBLE %d\n", goOn ? 1 : 0, w.isVisible() ? 1 : 0);
   return 0;
@@ -93,7 +93,7 @@ int RunChild(int argc, char **argv) {
 
 }  // namespace
 
-class TestQuintzir : public QObject {
+class TestMainWindow : public QObject {
   Q_OBJECT
   midi::Recorder midiRecorder;
   QTemporaryDir programDir;
@@ -111,8 +111,8 @@ class TestQuintzir : public QObject {
   }
 
   void initialDisplayIsCMajor() {
-    Quintzir w;
-    QVERIFY(w.Option3D1[0]->isChecked());
+    MainWindow w;
+    QVERIFY(w.keySelectors[0]->isChecked());
     QCOMPARE(w.windowTitle(), QStringLiteral("ZAN Quintenzirkel"));
     // The design-time captions are exactly what selecting C computes.
     NoteNaming n;
@@ -123,53 +123,54 @@ class TestQuintzir : public QObject {
     for (const auto &c : d.Scale) computed << c;
     computed << d.ScaleCaption;
     QCOMPARE(Captions(w), computed);
-    QCOMPARE(w.Command1[4]->text(), QStringLiteral("#+b"));
-    QCOMPARE(w.Label1[18]->text(), QStringLiteral("Fis"));
-    QCOMPARE(w.Label1[19]->text(), QStringLiteral("Cis"));  // until SetNoteNames ran
+    QCOMPARE(w.notationButton->text(), QStringLiteral("#+b"));
+    QCOMPARE(w.majorNames[18]->text(), QStringLiteral("Fis"));
+    QCOMPARE(w.majorNames[19]->text(), QStringLiteral("Cis"));  // until SetNoteNames ran
   }
 
   void clickingSelectors() {
-    Quintzir w;
+    MainWindow w;
     w.show();
-    QTest::mouseClick(w.Option3D1[5], Qt::LeftButton);
-    QVERIFY(w.Option3D1[5]->isChecked());
-    QVERIFY(!w.Option3D1[0]->isChecked());
+    QTest::mouseClick(w.keySelectors[5], Qt::LeftButton);
+    QVERIFY(w.keySelectors[5]->isChecked());
+    QVERIFY(!w.keySelectors[0]->isChecked());
     QCOMPARE(Captions(w), Expected("F A C Es D F A C F G A B C D E", "F"));
-    QCOMPARE(w.Label1[18]->text(), QStringLiteral("Ges"));
-    QCOMPARE(w.Label4[6]->text(), QStringLiteral("es"));
-    QCOMPARE(w.Label1[19]->text(), QStringLiteral("Des"));
-    QTest::mouseClick(w.Option3D1[6], Qt::LeftButton);
+    QCOMPARE(w.majorNames[18]->text(), QStringLiteral("Ges"));
+    QCOMPARE(w.minorNames[6]->text(), QStringLiteral("es"));
+    QCOMPARE(w.majorNames[19]->text(), QStringLiteral("Des"));
+    QTest::mouseClick(w.keySelectors[6], Qt::LeftButton);
     QCOMPARE(Captions(w), Expected("Ges B Des E Es Ges B Des Ges As B H Des Es F", "Ges"));
-    QTest::mouseClick(w.Option3D1[11], Qt::LeftButton);
-    QTest::mouseClick(w.Option3D1[6], Qt::LeftButton);
+    QTest::mouseClick(w.keySelectors[11], Qt::LeftButton);
+    QTest::mouseClick(w.keySelectors[6], Qt::LeftButton);
     QCOMPARE(Captions(w), Expected("Fis Ais Cis E Dis Fis Ais Cis Fis Gis Ais H Cis Dis F", "Fis"));
-    QCOMPARE(w.Label1[18]->text(), QStringLiteral("Fis"));
+    QCOMPARE(w.majorNames[18]->text(), QStringLiteral("Fis"));
     // The panels are read by screen readers through their accessible names.
-    QCOMPARE(w.Panel3D8->accessibleName(), QStringLiteral("Fis - Dur :"));
-    QCOMPARE(w.Option3D1[6]->accessibleName(), QStringLiteral("Fis / dis"));
+    QCOMPARE(w.scaleTitle->accessibleName(), QStringLiteral("Fis - Dur :"));
+    QCOMPARE(w.keySelectors[6]->accessibleName(), QStringLiteral("Fis / dis"));
   }
 
   void notationToggleReturnsToC() {
-    Quintzir w;
+    MainWindow w;
     w.show();
-    QTest::mouseClick(w.Option3D1[10], Qt::LeftButton);
+    QTest::mouseClick(w.keySelectors[10], Qt::LeftButton);
     QCOMPARE(Captions(w), Expected("B D F As G B D F B C D Es F G A", "B"));
-    QTest::mouseClick(w.Command1[4], Qt::LeftButton);
-    QCOMPARE(w.Command1[4]->text(), QStringLiteral("#"));
-    QVERIFY(w.Option3D1[0]->isChecked());
+    QTest::mouseClick(w.notationButton, Qt::LeftButton);
+    QCOMPARE(w.notationButton->text(), QStringLiteral("#"));
+    QVERIFY(w.keySelectors[0]->isChecked());
     QCOMPARE(Captions(w), Expected("C E G B A C E G C D E F G A H", "C"));
-    const QStringList plain = {w.Label1[18]->text(), w.Label1[19]->text(), w.Label1[20]->text(),
-                               w.Label1[21]->text(), w.Label1[22]->text(), w.Label4[6]->text()};
+    const QStringList plain = {w.majorNames[18]->text(), w.majorNames[19]->text(),
+                               w.majorNames[20]->text(), w.majorNames[21]->text(),
+                               w.majorNames[22]->text(), w.minorNames[6]->text()};
     QCOMPARE(plain, QStringList({"Fis", "Cis", "Gis", "Dis", "B", "dis"}));
     // In "#" every key is spelled with sharps.
-    QTest::mouseClick(w.Option3D1[3], Qt::LeftButton);
+    QTest::mouseClick(w.keySelectors[3], Qt::LeftButton);
     QCOMPARE(Captions(w), Expected("Dis G B Cis C Dis G B Dis F G Gis B C D", "Dis"));
-    QTest::mouseClick(w.Command1[4], Qt::LeftButton);
-    QCOMPARE(w.Command1[4]->text(), QStringLiteral("#+b"));
-    QCOMPARE(w.Command1[4]->accessibleName(), QStringLiteral("#+b"));
-    QVERIFY(w.Option3D1[0]->isChecked());
+    QTest::mouseClick(w.notationButton, Qt::LeftButton);
+    QCOMPARE(w.notationButton->text(), QStringLiteral("#+b"));
+    QCOMPARE(w.notationButton->accessibleName(), QStringLiteral("#+b"));
+    QVERIFY(w.keySelectors[0]->isChecked());
     QCOMPARE(Captions(w), Expected("C E G Ais A C E G C D E F G A H", "C"));
-    QCOMPARE(w.Label1[19]->text(), QStringLiteral("Des"));
+    QCOMPARE(w.majorNames[19]->text(), QStringLiteral("Des"));
   }
 
   void keys_data() {
@@ -197,11 +198,11 @@ class TestQuintzir : public QObject {
     QFETCH(int, modifiers);
     QFETCH(bool, opensPiano);
     for (int target = 0; target < 2; ++target) {
-      Quintzir w;
+      MainWindow w;
       w.show();
       PianoWindowShown = false;
       endCalls = 0;
-      QWidget *focus = target == 0 ? static_cast<QWidget *>(w.Command1[1]) : w.Option3D1[7];
+      QWidget *focus = target == 0 ? static_cast<QWidget *>(w.minimizeButton) : w.keySelectors[7];
       QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0,
                       QString());
       QApplication::sendEvent(focus, &press);
@@ -209,24 +210,24 @@ class TestQuintzir : public QObject {
       QCOMPARE(PianoWindowLoaded(), opensPiano);
       QCOMPARE(endCalls, 0);
       if (PianoWindowLoaded()) UnloadPianoWindow();
-      QVERIFY(w.Option3D1[0]->isChecked());  // nothing else changed
+      QVERIFY(w.keySelectors[0]->isChecked());  // nothing else changed
     }
     PianoWindowShown = false;
   }
 
   void escapeCloses() {
-    Quintzir w;
+    MainWindow w;
     w.show();
     endCalls = 0;
-    PressNative(w.Option3D1[4], Qt::Key_Escape, 9);
+    PressNative(w.keySelectors[4], Qt::Key_Escape, 9);
     QCOMPARE(endCalls, 1);
-    Quintzir w2;
+    MainWindow w2;
     w2.show();
-    QTest::keyClick(w2.Command1[3], Qt::Key_Escape);
+    QTest::keyClick(w2.pianoButton, Qt::Key_Escape);
     QCOMPARE(endCalls, 2);
-    Quintzir w3;
+    MainWindow w3;
     w3.show();
-    QTest::mouseClick(w3.Command1[0], Qt::LeftButton);
+    QTest::mouseClick(w3.exitButton, Qt::LeftButton);
     QCOMPARE(endCalls, 3);
   }
 
@@ -239,10 +240,10 @@ class TestQuintzir : public QObject {
     auto restore = qScopeGuard([&] { ProgramDir = saved; });
     const QString ini = dir.filePath(QStringLiteral("ZANPiano.ini"));
     {
-      Quintzir w;
+      MainWindow w;
       w.show();
       endCalls = 0;
-      QTest::keyClick(w.Command1[4], Qt::Key_P);
+      QTest::keyClick(w.notationButton, Qt::Key_P);
       QVERIFY(PianoWindowLoaded());
       QVERIFY(PianoWindowShown);
       QVERIFY(!QFile::exists(ini));
@@ -254,9 +255,9 @@ class TestQuintzir : public QObject {
     }
     QVERIFY(QFile::remove(ini));
     {
-      Quintzir w;
+      MainWindow w;
       w.show();
-      QTest::keyClick(w.Command1[4], Qt::Key_P);
+      QTest::keyClick(w.notationButton, Qt::Key_P);
       UnloadPianoWindow();  // the piano window closed by itself
       QVERIFY(QFile::exists(ini));
       QVERIFY(QFile::remove(ini));
@@ -267,39 +268,39 @@ class TestQuintzir : public QObject {
   }
 
   void pressFeedback() {
-    Quintzir w;
+    MainWindow w;
     w.show();
-    const QImage before = w.Command1[0]->picture().toImage();
-    QTest::mousePress(w.Command1[0], Qt::LeftButton);
-    QCOMPARE(w.Command1[0]->picture().toImage(), w.Picture1.toImage());
-    QVERIFY(w.Command1[0]->picture().toImage() != before);
+    const QImage before = w.exitButton->picture().toImage();
+    QTest::mousePress(w.exitButton, Qt::LeftButton);
+    QCOMPARE(w.exitButton->picture().toImage(), w.exitPressedPicture.toImage());
+    QVERIFY(w.exitButton->picture().toImage() != before);
     // Released outside: no click, the changed picture stays.
-    QTest::mouseRelease(w.Command1[0], Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::mouseRelease(w.exitButton, Qt::LeftButton, {}, QPoint(-20, -20));
     endCalls = 0;
     QCOMPARE(endCalls, 0);
-    QCOMPARE(w.Command1[0]->picture().toImage(), w.Picture1.toImage());
-    QTest::mousePress(w.Command1[2], Qt::LeftButton);
-    QCOMPARE(w.Command1[2]->text(), QStringLiteral("!"));
+    QCOMPARE(w.exitButton->picture().toImage(), w.exitPressedPicture.toImage());
+    QTest::mousePress(w.helpButton, Qt::LeftButton);
+    QCOMPARE(w.helpButton->text(), QStringLiteral("!"));
     // The click pops up the help menu; the button reads "?" again while it is open.
     QString captionWhileOpen;
     bool menuShown = false;
     drivingDialogs = true;
     auto quietAgain = qScopeGuard([] { drivingDialogs = false; });
     QTimer::singleShot(50, [&] {
-      captionWhileOpen = w.Command1[2]->text();
+      captionWhileOpen = w.helpButton->text();
       if (QWidget *popup = QApplication::activePopupWidget()) {
         menuShown = true;
         popup->close();
       }
     });
-    QTest::mouseRelease(w.Command1[2], Qt::LeftButton);
+    QTest::mouseRelease(w.helpButton, Qt::LeftButton);
     QVERIFY(menuShown);
     QCOMPARE(captionWhileOpen, QStringLiteral("?"));
-    QCOMPARE(w.Command1[2]->text(), QStringLiteral("?"));
+    QCOMPARE(w.helpButton->text(), QStringLiteral("?"));
   }
 
   void sizeLock() {
-    Quintzir w;
+    MainWindow w;
     w.show();
     const QSize start = w.size();
     QVERIFY(start.width() >= 6255 / 15 && start.height() >= 5295 / 15);
@@ -315,7 +316,7 @@ class TestQuintzir : public QObject {
     QTest::qWait(50);
     QVERIFY(!(w.windowState() & Qt::WindowMaximized));
     QTRY_COMPARE(w.size(), start);
-    QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+    QTest::mouseClick(w.minimizeButton, Qt::LeftButton);
     QVERIFY(w.windowState() & Qt::WindowMinimized);
   }
 
@@ -324,11 +325,11 @@ class TestQuintzir : public QObject {
     const QString saved = ProgramDir;
     ProgramDir = dir.path();
     auto restore = qScopeGuard([&] { ProgramDir = saved; });
-    Quintzir w;
+    MainWindow w;
     w.show();
     desktop::Recorder rec;
     desktop::InstallRecorder(&rec);
-    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.instrumentListImage, Qt::LeftButton, {}, QPoint(5, 5));
     desktop::InstallRecorder(nullptr);
     QCOMPARE(rec.started, QStringList{dir.path() + QStringLiteral("/MidiList")});
     // Missing companion program: nothing happens, nothing is reported.
@@ -340,7 +341,7 @@ class TestQuintzir : public QObject {
     script.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w.instrumentListImage, Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(QFile::exists(marker));
   }
 
@@ -367,7 +368,7 @@ class TestQuintzir : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("[ZAN Piano Einstellungen]\r\n");
     }
-    Quintzir w;
+    MainWindow w;
     QStringList seen;
     drivingDialogs = true;
     QTimer driver;
@@ -375,13 +376,14 @@ class TestQuintzir : public QObject {
       QWidget *modal = QApplication::activeModalWidget();
       const QString main =
           w.isVisible() ? QStringLiteral("main visible") : QStringLiteral("main hidden");
-      if (auto *agb = qobject_cast<AGB *>(modal)) {
+      if (auto *terms = qobject_cast<TermsDialog *>(modal)) {
         seen << QStringLiteral("AGB ") + main;
-        QTest::mouseClick(agb->Check1, Qt::LeftButton, {}, QPoint(4, agb->Check1->height() / 2));
-        QTest::mouseClick(agb->Command1[0], Qt::LeftButton);
-      } else if (auto *about = qobject_cast<Ueber *>(modal)) {
+        QTest::mouseClick(terms->acceptBox, Qt::LeftButton, {},
+                          QPoint(4, terms->acceptBox->height() / 2));
+        QTest::mouseClick(terms->okButton, Qt::LeftButton);
+      } else if (auto *about = qobject_cast<AboutWindow *>(modal)) {
         seen << QStringLiteral("About ") + main;
-        QTest::keyClick(about->Command3D1, Qt::Key_Space);
+        QTest::keyClick(about->webSiteButton, Qt::Key_Space);
       }
     });
     driver.start(30);
@@ -435,7 +437,7 @@ int main(int argc, char **argv) {
     return RunChild(argc, argv);
   }
   QApplication app(argc, argv);
-  TestQuintzir t;
+  TestMainWindow t;
   return QTest::qExec(&t, argc, argv);
 }
-#include "test_quintzir.moc"
+#include "test_main_window.moc"

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -15,16 +16,16 @@
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/twips.h"
-#include "terms/agb.h"
+#include "terms/terms_dialog.h"
 #include "terms/terms_text.h"
 
 using namespace zan;
 
 namespace {
 
-AGB *OpenDialog() {
+TermsDialog *OpenDialog() {
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *dialog = qobject_cast<AGB *>(w); dialog && dialog->isVisible()) return dialog;
+    if (auto *dialog = qobject_cast<TermsDialog *>(w); dialog && dialog->isVisible()) return dialog;
   }
   return nullptr;
 }
@@ -43,27 +44,32 @@ int RunAbbrechenChild(int argc, char **argv) {
   const bool tick = argc > 3 && std::strcmp(argv[3], "tick") == 0;
   QApplication app(argc, argv);
   ProgramDir = QString::fromLocal8Bit(childDir);
-  std::atexit([] { WriteMarker("atexit"); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { WriteMarker("aboutToQuit"); });
-  // Output still in the stdio buffer must not be flushed on the way out.
-  std::fputs("buffered-output", stdout);
   QTimer::singleShot(0, [tick] {
-    AGB *dialog = OpenDialog();
+    TermsDialog *dialog = OpenDialog();
     if (!dialog) {
       WriteMarker("no-dialog");
       return;
     }
-    if (tick) QTest::mouseClick(dialog->Check1, Qt::LeftButton);
-    QTest::mouseClick(dialog->Command1[1], Qt::LeftButton);
+    if (tick) QTest::mouseClick(dialog->acceptBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
   });
   ShowTermsDialog();
+  // As the start-up does: a declined dialog ends the program, and no further step runs.
+  if (ProgramEnded()) {
+    // No loop runs any more: one started now returns at once.
+    QTimer::singleShot(0, [] { WriteMarker("event-loop-ran"); });
+    QEventLoop loop;
+    loop.exec();
+    return ProgramExitCode();
+  }
   WriteMarker("after-dialog");
   return 3;
 }
 
 }  // namespace
 
-class TestAgb : public QObject {
+class TestTermsDialog : public QObject {
   Q_OBJECT
  private slots:
   void opensWithTextAndLayout();
@@ -76,24 +82,24 @@ class TestAgb : public QObject {
   void abbrechenEndsTheProcess();
 };
 
-void TestAgb::opensWithTextAndLayout() {
-  AGB dialog;
+void TestTermsDialog::opensWithTextAndLayout() {
+  TermsDialog dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   QCOMPARE(dialog.windowTitle(), QStringLiteral("Copyright, Garantie- und Haftungsausschluss"));
-  QCOMPARE(dialog.Check1->text(), QStringLiteral("Ich akzeptiere die Bedingungen"));
-  QCOMPARE(dialog.Command1[0]->text(), QStringLiteral("O.K."));
-  QCOMPARE(dialog.Command1[1]->text(), QStringLiteral("Abbrechen"));
-  QVERIFY(!dialog.Check1->isChecked());
-  QVERIFY(!dialog.Command1[0]->isEnabled());
-  QVERIFY(dialog.Command1[1]->isEnabled());
-  QVERIFY(!dialog.Command1[0]->isDefault() && !dialog.Command1[0]->autoDefault());
-  QVERIFY(!dialog.Command1[1]->isDefault() && !dialog.Command1[1]->autoDefault());
-  QCOMPARE(dialog.focusWidget(), dialog.Text1);
+  QCOMPARE(dialog.acceptBox->text(), QStringLiteral("Ich akzeptiere die Bedingungen"));
+  QCOMPARE(dialog.okButton->text(), QStringLiteral("O.K."));
+  QCOMPARE(dialog.cancelButton->text(), QStringLiteral("Abbrechen"));
+  QVERIFY(!dialog.acceptBox->isChecked());
+  QVERIFY(!dialog.okButton->isEnabled());
+  QVERIFY(dialog.cancelButton->isEnabled());
+  QVERIFY(!dialog.okButton->isDefault() && !dialog.okButton->autoDefault());
+  QVERIFY(!dialog.cancelButton->isDefault() && !dialog.cancelButton->autoDefault());
+  QCOMPARE(dialog.focusWidget(), dialog.termsText);
   // The box shows the terms text, its CR LF pairs as line breaks.
-  QCOMPARE(dialog.Text1->toPlainText(),
+  QCOMPARE(dialog.termsText->toPlainText(),
            BuildTermsText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  QCOMPARE(dialog.Text1->toPlainText().split(u'\n')[1],
+  QCOMPARE(dialog.termsText->toPlainText().split(u'\n')[1],
            QStringLiteral("  GARANTIE- UND HAFTUNGSAUSSCHLUSS"));
   // No close box, no minimise or maximise button; fixed size at a fixed place.
   const Qt::WindowFlags flags = dialog.windowFlags();
@@ -104,55 +110,55 @@ void TestAgb::opensWithTextAndLayout() {
   QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
   QCOMPARE(dialog.geometry().topLeft() - dialog.screen()->geometry().topLeft(),
            QPoint(Twips(1596), Twips(1536)));
-  QCOMPARE(dialog.Command1[0]->geometry(), TwipRect(600, 4020, 2472, 312));
+  QCOMPARE(dialog.okButton->geometry(), TwipRect(600, 4020, 2472, 312));
   // Tab order: text, box, O.K. (once enabled), Abbrechen, and round again.
   dialog.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
-  QCOMPARE(QApplication::focusWidget(), dialog.Text1);
-  QTest::mouseClick(dialog.Check1, Qt::LeftButton);
-  dialog.Text1->setFocus();
+  QCOMPARE(QApplication::focusWidget(), dialog.termsText);
+  QTest::mouseClick(dialog.acceptBox, Qt::LeftButton);
+  dialog.termsText->setFocus();
   for (QWidget *next :
-       {static_cast<QWidget *>(dialog.Check1), static_cast<QWidget *>(dialog.Command1[0]),
-        static_cast<QWidget *>(dialog.Command1[1]), static_cast<QWidget *>(dialog.Text1)}) {
+       {static_cast<QWidget *>(dialog.acceptBox), static_cast<QWidget *>(dialog.okButton),
+        static_cast<QWidget *>(dialog.cancelButton), static_cast<QWidget *>(dialog.termsText)}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), next);
   }
 }
 
-void TestAgb::okFollowsTheBox_data() {
+void TestTermsDialog::okFollowsTheBox_data() {
   QTest::addColumn<int>("clicks");
   for (int n = 0; n <= 5; ++n) QTest::newRow(qPrintable(QString::number(n))) << n;
 }
 
 // Odd numbers of clicks leave the box ticked and O.K. enabled, even numbers neither.
-void TestAgb::okFollowsTheBox() {
+void TestTermsDialog::okFollowsTheBox() {
   QFETCH(int, clicks);
-  AGB dialog;
+  TermsDialog dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   for (int i = 0; i < clicks; ++i) {
-    QTest::mouseClick(dialog.Check1, Qt::LeftButton);
-    QCOMPARE(dialog.Command1[0]->isEnabled(), i % 2 == 0);
+    QTest::mouseClick(dialog.acceptBox, Qt::LeftButton);
+    QCOMPARE(dialog.okButton->isEnabled(), i % 2 == 0);
   }
-  QCOMPARE(dialog.Check1->isChecked(), clicks % 2 == 1);
-  QCOMPARE(dialog.Command1[0]->isEnabled(), clicks % 2 == 1);
+  QCOMPARE(dialog.acceptBox->isChecked(), clicks % 2 == 1);
+  QCOMPARE(dialog.okButton->isEnabled(), clicks % 2 == 1);
   // The space bar on the focused box ticks it as well.
-  dialog.Check1->setFocus();
-  QTest::keyClick(dialog.Check1, Qt::Key_Space);
-  QCOMPARE(dialog.Command1[0]->isEnabled(), clicks % 2 == 0);
+  dialog.acceptBox->setFocus();
+  QTest::keyClick(dialog.acceptBox, Qt::Key_Space);
+  QCOMPARE(dialog.okButton->isEnabled(), clicks % 2 == 0);
 }
 
-void TestAgb::enterAndEscDoNothing() {
-  AGB dialog;
+void TestTermsDialog::enterAndEscDoNothing() {
+  TermsDialog dialog;
   bool finished = false;
   connect(&dialog, &QDialog::finished, [&] { finished = true; });
   dialog.open();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  QTest::mouseClick(dialog.Check1, Qt::LeftButton);
-  QVERIFY(dialog.Command1[0]->isEnabled());
+  QTest::mouseClick(dialog.acceptBox, Qt::LeftButton);
+  QVERIFY(dialog.okButton->isEnabled());
   for (QWidget *target :
-       {static_cast<QWidget *>(dialog.Text1), static_cast<QWidget *>(dialog.Check1),
-        static_cast<QWidget *>(dialog.Command1[0]), static_cast<QWidget *>(&dialog)}) {
+       {static_cast<QWidget *>(dialog.termsText), static_cast<QWidget *>(dialog.acceptBox),
+        static_cast<QWidget *>(dialog.okButton), static_cast<QWidget *>(&dialog)}) {
     target->setFocus();
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
       QTest::keyClick(target, key);
@@ -163,8 +169,8 @@ void TestAgb::enterAndEscDoNothing() {
   QCOMPARE(dialog.result(), 0);
 }
 
-void TestAgb::frameCloseIsRefused() {
-  AGB dialog;
+void TestTermsDialog::frameCloseIsRefused() {
+  TermsDialog dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   QVERIFY(!dialog.close());
@@ -172,42 +178,42 @@ void TestAgb::frameCloseIsRefused() {
 }
 
 // The start-up goes on after O.K., and only then; the dialog is gone by that time.
-void TestAgb::okContinuesAndDestroys() {
+void TestTermsDialog::okContinuesAndDestroys() {
   QStringList steps;
   QTimer::singleShot(0, [&] {
-    AGB *dialog = OpenDialog();
+    TermsDialog *dialog = OpenDialog();
     if (!dialog) return;
     steps << QStringLiteral("shown");
-    QTest::mouseClick(dialog->Command1[0], Qt::LeftButton);  // disabled: nothing happens
-    QTest::mouseClick(dialog->Check1, Qt::LeftButton);
-    QTest::mouseClick(dialog->Check1, Qt::LeftButton);
-    QTest::mouseClick(dialog->Command1[0], Qt::LeftButton);  // disabled again
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);  // disabled: nothing happens
+    QTest::mouseClick(dialog->acceptBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->acceptBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);  // disabled again
     if (OpenDialog()) steps << QStringLiteral("still open");
-    QTest::mouseClick(dialog->Check1, Qt::LeftButton);
-    QTest::mouseClick(dialog->Command1[0], Qt::LeftButton);
+    QTest::mouseClick(dialog->acceptBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTimer safety;
   safety.setSingleShot(true);
   connect(&safety, &QTimer::timeout, [] {
-    if (AGB *d = OpenDialog()) d->accept();
+    if (TermsDialog *d = OpenDialog()) d->accept();
   });
   safety.start(5000);
   ShowTermsDialog();
   steps << QStringLiteral("returned");
   QCOMPARE(steps, QStringList({"shown", "still open", "returned"}));
   QCoreApplication::processEvents();
-  for (QWidget *w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<AGB *>(w));
+  for (QWidget *w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TermsDialog *>(w));
 }
 
-void TestAgb::abbrechenEndsTheProcess_data() {
+void TestTermsDialog::abbrechenEndsTheProcess_data() {
   QTest::addColumn<bool>("tick");
   QTest::newRow("box not ticked") << false;
   QTest::newRow("box ticked") << true;
 }
 
-// "Abbrechen" in a real process: it ends at once, nothing after the dialog runs, no exit
-// handler runs, no file is written and buffered output is not flushed.
-void TestAgb::abbrechenEndsTheProcess() {
+// "Abbrechen" in a real process: the program ends with status 0 through an ordinary return,
+// nothing after the dialog runs and no file is written.
+void TestTermsDialog::abbrechenEndsTheProcess() {
   QFETCH(bool, tick);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
@@ -219,7 +225,6 @@ void TestAgb::abbrechenEndsTheProcess() {
   QVERIFY(child.waitForFinished(30000));
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QCOMPARE(child.exitCode(), 0);
-  QVERIFY(!child.readAllStandardOutput().contains("buffered-output"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            QStringList());
 }
@@ -229,8 +234,8 @@ int main(int argc, char **argv) {
     return RunAbbrechenChild(argc, argv);
   }
   QApplication app(argc, argv);
-  TestAgb test;
+  TestTermsDialog test;
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_agb.moc"
+#include "test_terms_dialog.moc"

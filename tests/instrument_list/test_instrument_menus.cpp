@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "about/about.h"
-#include "instrument_list/midilist.h"
-#include "piano/piano.h"
+#include "about/about_window.h"
+#include "instrument_list/instrument_menus.h"
+#include "piano/piano_window.h"
 #include "platform/desktop.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
@@ -49,10 +49,10 @@ class MenuDriver : public QObject {
       box->done(0);
       return;
     }
-    if (auto *about = qobject_cast<Ueber *>(QApplication::activeModalWidget())) {
+    if (auto *about = qobject_cast<AboutWindow *>(QApplication::activeModalWidget())) {
       if (!about->isVisible()) return;
       seen << QStringLiteral("about|") + about->windowTitle();
-      QTest::keyClick(about->Command3D1, Qt::Key_Escape);
+      QTest::keyClick(about->webSiteButton, Qt::Key_Escape);
       return;
     }
     QWidget *popup = QApplication::activePopupWidget();
@@ -70,7 +70,7 @@ QList<int> Repeat(int key, int n) { return QList<int>(n, key); }
 
 }  // namespace
 
-class TestMidiList : public QObject {
+class TestInstrumentMenus : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -91,24 +91,24 @@ class TestMidiList : public QObject {
   desktop::Recorder recorder_;
 };
 
-void TestMidiList::initTestCase() { desktop::InstallRecorder(&recorder_); }
-void TestMidiList::cleanupTestCase() { desktop::InstallRecorder(nullptr); }
+void TestInstrumentMenus::initTestCase() { desktop::InstallRecorder(&recorder_); }
+void TestInstrumentMenus::cleanupTestCase() { desktop::InstallRecorder(nullptr); }
 
-void TestMidiList::windowIsHidden() {
-  MidiList *w = MidiListWindow();
-  QCOMPARE(MidiListWindow(), w);  // one window for the whole run
+void TestInstrumentMenus::windowIsHidden() {
+  InstrumentMenus *w = InstrumentMenusWindow();
+  QCOMPARE(InstrumentMenusWindow(), w);  // one window for the whole run
   QCOMPARE(w->windowTitle(), QStringLiteral("ZAN Liste der Midi Instrumente"));
   QVERIFY(!w->isVisible());
-  QCOMPARE(w->Main[0]->title(), QStringLiteral("&Instrumente"));
-  QCOMPARE(w->Main[1]->title(), QStringLiteral("Hilfe"));
+  QCOMPARE(w->instrumentMenu->title(), QStringLiteral("&Instrumente"));
+  QCOMPARE(w->helpMenu->title(), QStringLiteral("Hilfe"));
 }
 
-void TestMidiList::familyCaptions() {
+void TestInstrumentMenus::familyCaptions() {
   const QStringList expected = {"Pianos",        "Percussion", "Organ",      "Guitar",
                                 "Bass",          "Strings",    "Ensemble",   "Brass",
                                 "Reed",          "Pipe",       "Synth Lead", "Synth Pad",
                                 "Synth Effects", "Ethnic",     "Percussive", "Sound Effects"};
-  const QList<QAction *> families = MidiListWindow()->Main[0]->actions();
+  const QList<QAction *> families = InstrumentMenusWindow()->instrumentMenu->actions();
   QStringList captions;
   for (QAction *a : families) {
     QVERIFY(a->menu());
@@ -117,7 +117,7 @@ void TestMidiList::familyCaptions() {
   QCOMPARE(captions, expected);
 }
 
-void TestMidiList::itemCaptionsAndPrograms_data() {
+void TestInstrumentMenus::itemCaptionsAndPrograms_data() {
   QTest::addColumn<int>("family");
   QTest::addColumn<QStringList>("items");
   const QList<QStringList> table = {
@@ -152,10 +152,10 @@ void TestMidiList::itemCaptionsAndPrograms_data() {
     QTest::newRow(qPrintable(QString::number(k))) << k << table[k];
 }
 
-void TestMidiList::itemCaptionsAndPrograms() {
+void TestInstrumentMenus::itemCaptionsAndPrograms() {
   QFETCH(int, family);
   QFETCH(QStringList, items);
-  const QList<QAction *> actions = MidiListWindow()->Instr1[family]->actions();
+  const QList<QAction *> actions = InstrumentMenusWindow()->familyMenus[family]->actions();
   QCOMPARE(actions.size(), 8);
   for (int i = 0; i < 8; ++i) {
     QCOMPARE(actions[i]->text(), items[i]);
@@ -163,8 +163,8 @@ void TestMidiList::itemCaptionsAndPrograms() {
   }
 }
 
-void TestMidiList::helpItems() {
-  const QList<QAction *> items = MidiListWindow()->Main[1]->actions();
+void TestInstrumentMenus::helpItems() {
+  const QList<QAction *> items = InstrumentMenusWindow()->helpMenu->actions();
   QCOMPARE(items.size(), 6);
   const QStringList captions = {"&Über", "", "&Quintenzirkel", "&#+b", "", "&Piano"};
   for (int i = 0; i < 6; ++i) {
@@ -173,7 +173,7 @@ void TestMidiList::helpItems() {
   }
 }
 
-void TestMidiList::choosingPicksTheProgram_data() {
+void TestInstrumentMenus::choosingPicksTheProgram_data() {
   QTest::addColumn<QList<int>>("keys");
   QTest::addColumn<int>("program");
   const int down = Qt::Key_Down, up = Qt::Key_Up, right = Qt::Key_Right, left = Qt::Key_Left,
@@ -196,13 +196,13 @@ void TestMidiList::choosingPicksTheProgram_data() {
 }
 
 // The instrument pop-up driven by keys; the chosen item's program is what the piano gets.
-void TestMidiList::choosingPicksTheProgram() {
+void TestInstrumentMenus::choosingPicksTheProgram() {
   QFETCH(QList<int>, keys);
   QFETCH(int, program);
-  MidiList *w = MidiListWindow();
+  InstrumentMenus *w = InstrumentMenusWindow();
   QList<int> chosen;
   QString caption;
-  auto c = connect(w->Main[0], &QMenu::triggered, [&](QAction *a) {
+  auto c = connect(w->instrumentMenu, &QMenu::triggered, [&](QAction *a) {
     chosen << a->data().toInt();
     caption = a->text();
   });
@@ -217,17 +217,18 @@ void TestMidiList::choosingPicksTheProgram() {
 }
 
 // Open "Bass", move to "Guitar" and click "Harmonics" with the mouse.
-void TestMidiList::mouseChoiceInReopenedFamily() {
-  MidiList *w = MidiListWindow();
+void TestInstrumentMenus::mouseChoiceInReopenedFamily() {
+  InstrumentMenus *w = InstrumentMenusWindow();
   QList<int> chosen;
-  auto c = connect(w->Main[0], &QMenu::triggered, [&](QAction *a) { chosen << a->data().toInt(); });
+  auto c = connect(w->instrumentMenu, &QMenu::triggered,
+                   [&](QAction *a) { chosen << a->data().toInt(); });
   const int down = Qt::Key_Down;
   MenuDriver driver(Repeat(down, 5) +
                     QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right});
   QTimer click;
   connect(&click, &QTimer::timeout, [&] {
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (menu != w->Instr1[3]) return;
+    if (menu != w->familyMenus[3]) return;
     click.stop();
     QAction *harmonics = menu->actions().at(7);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(harmonics).center());
@@ -241,15 +242,15 @@ void TestMidiList::mouseChoiceInReopenedFamily() {
 
 // "Charang" from the piano's "..." button: the selector, the frame caption and the program
 // change on the current channel.
-void TestMidiList::choiceReachesThePiano() {
+void TestInstrumentMenus::choiceReachesThePiano() {
   QTemporaryDir dir;
   ProgramDir = dir.path();
   midi::Recorder midiRecorder;
   midi::InstallRecorder(&midiRecorder);
   ShowPianoWindow();
-  Piano *piano = nullptr;
+  PianoWindow *piano = nullptr;
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (auto *p = qobject_cast<Piano *>(w)) piano = p;
+    if (auto *p = qobject_cast<PianoWindow *>(w)) piano = p;
   }
   QVERIFY(piano);
   CurrentChannel = 2;
@@ -258,16 +259,16 @@ void TestMidiList::choiceReachesThePiano() {
                     QList<int>{Qt::Key_Return});
   PopupInstrumentMenu();
   QVERIFY(!driver.timedOut);
-  QCOMPARE(piano->ComboPatch->currentIndex(), 84);
-  QVERIFY(piano->Frame1[0]->title().contains(QStringLiteral("Instrument Nr. 84")));
+  QCOMPARE(piano->instrumentSelector->currentIndex(), 84);
+  QVERIFY(piano->instrumentFrame->title().contains(QStringLiteral("Instrument Nr. 84")));
   QCOMPARE(ChannelInstrument[2], 84);
-  const std::vector<std::uint32_t> sent = midiRecorder.messages();
-  QVERIFY(std::find(sent.begin(), sent.end(), 0xC2u | (84u << 8)) != sent.end());
+  const std::vector<MidiMessage> sent = midiRecorder.messages();
+  QVERIFY(std::find(sent.begin(), sent.end(), MidiMessage{0xC2, 84, 0}) != sent.end());
   UnloadPianoWindow();
   midi::InstallRecorder(nullptr);
 }
 
-void TestMidiList::helpMenuActions_data() {
+void TestInstrumentMenus::helpMenuActions_data() {
   QTest::addColumn<QList<int>>("keys");
   QTest::addColumn<QString>("seen");
   const int down = Qt::Key_Down, enter = Qt::Key_Return;
@@ -288,7 +289,7 @@ void TestMidiList::helpMenuActions_data() {
   QTest::newRow("Esc chooses nothing") << QList<int>{int(Qt::Key_Escape)} << QString();
 }
 
-void TestMidiList::helpMenuActions() {
+void TestInstrumentMenus::helpMenuActions() {
   QFETCH(QList<int>, keys);
   QFETCH(QString, seen);
   MenuDriver driver(keys);
@@ -300,5 +301,5 @@ void TestMidiList::helpMenuActions() {
   QVERIFY(recorder_.opened.isEmpty());
 }
 
-QTEST_MAIN(TestMidiList)
-#include "test_midilist.moc"
+QTEST_MAIN(TestInstrumentMenus)
+#include "test_instrument_menus.moc"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "about/about.h"
+#include "about/about_window.h"
 #include "about/web_link_page.h"
 #include "platform/desktop.h"
 #include "shared/forms.h"
@@ -21,16 +21,16 @@ using namespace zan;
 
 namespace {
 
-Ueber *OpenAbout() { return qobject_cast<Ueber *>(QApplication::activeModalWidget()); }
+AboutWindow *OpenAbout() { return qobject_cast<AboutWindow *>(QApplication::activeModalWidget()); }
 
 // Runs `step` on the About window once the modal window is up, then returns from
 // ShowAboutWindow. A window still open after a while is closed so that a fault cannot hang.
-bool ShowAboutAnd(const std::function<void(Ueber *)> &step) {
+bool ShowAboutAnd(const std::function<void(AboutWindow *)> &step) {
   bool ran = false;
   QTimer poll;
   poll.setInterval(10);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    Ueber *w = OpenAbout();
+    AboutWindow *w = OpenAbout();
     if (!w || !w->isVisible()) return;
     poll.stop();
     ran = true;
@@ -40,7 +40,7 @@ bool ShowAboutAnd(const std::function<void(Ueber *)> &step) {
   QTimer safety;
   safety.setSingleShot(true);
   QObject::connect(&safety, &QTimer::timeout, [] {
-    if (Ueber *w = OpenAbout()) w->reject();
+    if (AboutWindow *w = OpenAbout()) w->reject();
   });
   safety.start(10000);
   ShowAboutWindow();
@@ -54,7 +54,7 @@ QByteArray ReadAll(const QString &path) {
 
 }  // namespace
 
-class TestAbout : public QObject {
+class TestAboutWindow : public QObject {
   Q_OBJECT
  private slots:
   void init();
@@ -73,69 +73,70 @@ class TestAbout : public QObject {
   desktop::Recorder recorder_;
 };
 
-void TestAbout::init() {
+void TestAboutWindow::init() {
   recorder_ = {};
   desktop::InstallRecorder(&recorder_);
   ProgramDir = dir_.path();
 }
 
-void TestAbout::cleanup() { desktop::InstallRecorder(nullptr); }
+void TestAboutWindow::cleanup() { desktop::InstallRecorder(nullptr); }
 
-void TestAbout::textsFromMakerSettings() {
-  Ueber w;
+void TestAboutWindow::textsFromMakerSettings() {
+  AboutWindow w;
   QCOMPARE(w.windowTitle(), QStringLiteral("Über ZAN Quintenzirkel"));
-  QCOMPARE(w.Panel[1]->caption(), QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"));
-  QCOMPARE(w.Panel[2]->caption(), RightsLine());
-  QVERIFY(w.Panel[2]->caption().contains(QString::fromUtf8(AuthorName)));
-  QCOMPARE(w.Panel[3]->caption(), QString::fromUtf8(AuthorName));
-  QCOMPARE(w.Panel[4]->caption(), QString::fromUtf8(AuthorStreet));
-  QCOMPARE(w.Panel[5]->caption(), QString::fromUtf8(AuthorCity));
-  QCOMPARE(w.Panel[8]->caption(), QStringLiteral("http://") + QString::fromUtf8(MakerDomain));
-  QCOMPARE(w.Panel[9]->caption(), QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail));
-  QCOMPARE(w.Panel[9]->accessibleName(), w.Panel[9]->caption());
-  QCOMPARE(w.Command3D1->picture().size(), QSize(64, 48));
-  QVERIFY(w.Command3D1->text().isEmpty());
+  QCOMPARE(w.titleText->caption(), QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"));
+  QCOMPARE(w.rightsText->caption(), RightsLine());
+  QVERIFY(w.rightsText->caption().contains(QString::fromUtf8(AuthorName)));
+  QCOMPARE(w.authorText->caption(), QString::fromUtf8(AuthorName));
+  QCOMPARE(w.streetText->caption(), QString::fromUtf8(AuthorStreet));
+  QCOMPARE(w.cityText->caption(), QString::fromUtf8(AuthorCity));
+  QCOMPARE(w.webAddressText->caption(), QStringLiteral("http://") + QString::fromUtf8(MakerDomain));
+  QCOMPARE(w.emailText->caption(), QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail));
+  QCOMPARE(w.emailText->accessibleName(), w.emailText->caption());
+  QCOMPARE(w.webSiteButton->picture().size(), QSize(64, 48));
+  QVERIFY(w.webSiteButton->text().isEmpty());
 }
 
-void TestAbout::layout() {
-  Ueber w;
+void TestAboutWindow::layout() {
+  AboutWindow w;
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   // The client area is the container exactly, and fixed.
-  QCOMPARE(w.Panel[0]->geometry(), TwipRect(0, 0, 3912, 3732));
-  QCOMPARE(w.size(), w.Panel[0]->size());
+  QCOMPARE(w.container->geometry(), TwipRect(0, 0, 3912, 3732));
+  QCOMPARE(w.size(), w.container->size());
   QCOMPARE(w.minimumSize(), w.maximumSize());
-  QCOMPARE(w.Command3D1->geometry(), TwipRect(1260, 2520, 1455, 1095));
-  QCOMPARE(w.Command3D1->parentWidget(), w.Panel[0]);
-  QCOMPARE(w.Panel[5]->parentWidget(), &w);
-  QCOMPARE(w.Panel[9]->parentWidget(), &w);
-  QCOMPARE(w.Panel[6]->geometry(), TwipRect(120, 3000, 615, 615));
-  QCOMPARE(w.Panel[7]->geometry(), TwipRect(3180, 3000, 615, 615));
+  QCOMPARE(w.webSiteButton->geometry(), TwipRect(1260, 2520, 1455, 1095));
+  QCOMPARE(w.webSiteButton->parentWidget(), w.container);
+  QCOMPARE(w.cityText->parentWidget(), &w);
+  QCOMPARE(w.emailText->parentWidget(), &w);
+  QCOMPARE(w.leftOrnament->geometry(), TwipRect(120, 3000, 615, 615));
+  QCOMPARE(w.rightOrnament->geometry(), TwipRect(3180, 3000, 615, 615));
   // Top to bottom: title, rights, name, street, city, web address, e-mail, button row.
   int lastTop = -1;
-  for (int i : {1, 2, 3, 4, 5, 8, 9, 6}) {
-    QVERIFY2(w.Panel[i]->geometry().top() > lastTop, qPrintable(QString::number(i)));
-    lastTop = w.Panel[i]->geometry().top();
+  for (SSPanel *panel : {w.titleText, w.rightsText, w.authorText, w.streetText, w.cityText,
+                         w.webAddressText, w.emailText, w.leftOrnament}) {
+    QVERIFY2(panel->geometry().top() > lastTop, qPrintable(panel->objectName()));
+    lastTop = panel->geometry().top();
   }
-  // Panels 5 and 9 stay visible in front of the container.
-  QCOMPARE(w.childAt(w.Panel[5]->geometry().center()), w.Panel[5]);
-  QCOMPARE(w.childAt(w.Panel[9]->geometry().center()), w.Panel[9]);
+  // The city and e-mail lines stay visible in front of the container.
+  QCOMPARE(w.childAt(w.cityText->geometry().center()), w.cityText);
+  QCOMPARE(w.childAt(w.emailText->geometry().center()), w.emailText);
   // The picture button is the only control that takes the focus.
   for (QWidget *child : w.findChildren<QWidget *>()) {
-    if (child != w.Command3D1) QCOMPARE(child->focusPolicy(), Qt::NoFocus);
+    if (child != w.webSiteButton) QCOMPARE(child->focusPolicy(), Qt::NoFocus);
   }
-  QCOMPARE(w.focusWidget(), w.Command3D1);
+  QCOMPARE(w.focusWidget(), w.webSiteButton);
   QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 }
 
-void TestAbout::modalCentredPointerOverButton() {
+void TestAboutWindow::modalCentredPointerOverButton() {
   QRect frame, button;
   bool modal = false;
-  QVERIFY(ShowAboutAnd([&](Ueber *w) {
+  QVERIFY(ShowAboutAnd([&](AboutWindow *w) {
     modal = w->isModal();
     frame = w->frameGeometry();
-    button = QRect(w->Command3D1->mapToGlobal(QPoint(0, 0)), w->Command3D1->size());
-    QTest::keyClick(w->Command3D1, Qt::Key_Escape);
+    button = QRect(w->webSiteButton->mapToGlobal(QPoint(0, 0)), w->webSiteButton->size());
+    QTest::keyClick(w->webSiteButton, Qt::Key_Escape);
   }));
   QVERIFY(modal);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -147,7 +148,7 @@ void TestAbout::modalCentredPointerOverButton() {
   QVERIFY2(button.contains(pointer), "pointer not over the picture button");
 }
 
-void TestAbout::anyKeyClosesWithoutPage_data() {
+void TestAboutWindow::anyKeyClosesWithoutPage_data() {
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
   QTest::newRow("Enter") << int(Qt::Key_Return) << 0;
@@ -158,16 +159,16 @@ void TestAbout::anyKeyClosesWithoutPage_data() {
   QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier);
 }
 
-void TestAbout::anyKeyClosesWithoutPage() {
+void TestAboutWindow::anyKeyClosesWithoutPage() {
   QFETCH(int, key);
   QFETCH(int, modifiers);
   bool closedAtOnce = false;
-  QVERIFY(ShowAboutAnd([&](Ueber *w) {
+  QVERIFY(ShowAboutAnd([&](AboutWindow *w) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
-    QApplication::sendEvent(w->Command3D1, &press);
+    QApplication::sendEvent(w->webSiteButton, &press);
     closedAtOnce = !w->isVisible();
     QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers));
-    QApplication::sendEvent(w->Command3D1, &release);
+    QApplication::sendEvent(w->webSiteButton, &release);
   }));
   QVERIFY(closedAtOnce);
   QVERIFY(recorder_.opened.isEmpty());
@@ -175,7 +176,7 @@ void TestAbout::anyKeyClosesWithoutPage() {
   QVERIFY(!OpenAbout());
 }
 
-void TestAbout::pictureButtonWritesOpensCloses_data() {
+void TestAboutWindow::pictureButtonWritesOpensCloses_data() {
   QTest::addColumn<bool>("trailingSeparator");
   QTest::newRow("directory") << false;
   QTest::newRow("directory with separator") << true;
@@ -183,7 +184,7 @@ void TestAbout::pictureButtonWritesOpensCloses_data() {
 
 // Each click writes the page beside the program, hands it to the desktop and closes the
 // window; a later showing writes the same bytes again.
-void TestAbout::pictureButtonWritesOpensCloses() {
+void TestAboutWindow::pictureButtonWritesOpensCloses() {
   QFETCH(bool, trailingSeparator);
   QTemporaryDir dir;
   ProgramDir = dir.path() + (trailingSeparator ? QStringLiteral("/") : QString());
@@ -191,8 +192,8 @@ void TestAbout::pictureButtonWritesOpensCloses() {
   QByteArray first;
   for (int showing = 1; showing <= 2; ++showing) {
     bool closed = false;
-    QVERIFY(ShowAboutAnd([&](Ueber *w) {
-      QTest::mouseClick(w->Command3D1, Qt::LeftButton);
+    QVERIFY(ShowAboutAnd([&](AboutWindow *w) {
+      QTest::mouseClick(w->webSiteButton, Qt::LeftButton);
       closed = !w->isVisible();
     }));
     QVERIFY(closed);
@@ -206,8 +207,8 @@ void TestAbout::pictureButtonWritesOpensCloses() {
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"ZAN-Prod.htm"}));
 }
 
-void TestAbout::minimiseAndMaximiseUndone() {
-  Ueber w;
+void TestAboutWindow::minimiseAndMaximiseUndone() {
+  AboutWindow w;
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   for (Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
@@ -217,5 +218,5 @@ void TestAbout::minimiseAndMaximiseUndone() {
   }
 }
 
-QTEST_MAIN(TestAbout)
-#include "test_about.moc"
+QTEST_MAIN(TestAboutWindow)
+#include "test_about_window.moc"

@@ -1,4 +1,4 @@
-#include "about/about.h"
+#include "about/about_window.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -55,10 +55,10 @@ QFont SansSerif(double points) {
 
 }  // namespace
 
-Ueber::Ueber(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Über"));
+  setObjectName(QStringLiteral("Über"));  // the design name of this window
   setWindowTitle(QStringLiteral("Über ZAN Quintenzirkel"));
   setModal(true);
   // The window's own font, used by the panels that name no other.
@@ -69,6 +69,7 @@ Ueber::Ueber(QWidget *parent)
   setAutoFillBackground(true);
 
   struct Place {
+    SSPanel *AboutWindow::*panel;
     int index;
     bool inContainer;
     int left, top, width, height;
@@ -76,66 +77,66 @@ Ueber::Ueber(QWidget *parent)
     double points;  // 0: the window's default font
   };
   const Place places[] = {
-      {1, true, 120, 120, 3672, 372, QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
-      {2, true, 120, 540, 3672, 312, RightsLine(), 7.8},
-      {3, true, 120, 900, 3672, 312, QString::fromUtf8(AuthorName), 7.8},
-      {4, true, 120, 1260, 3672, 252, QString::fromUtf8(AuthorStreet), 0},
-      {5, false, 120, 1500, 3672, 252, QString::fromUtf8(AuthorCity), 0},
-      {8, true, 120, 1860, 3672, 252, QStringLiteral("http://") + QString::fromUtf8(MakerDomain),
-       0},
-      {9, false, 120, 2160, 3672, 252, QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail),
-       0},
+      {&AboutWindow::titleText, 1, true, 120, 120, 3672, 372,
+       QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
+      {&AboutWindow::rightsText, 2, true, 120, 540, 3672, 312, RightsLine(), 7.8},
+      {&AboutWindow::authorText, 3, true, 120, 900, 3672, 312, QString::fromUtf8(AuthorName), 7.8},
+      {&AboutWindow::streetText, 4, true, 120, 1260, 3672, 252, QString::fromUtf8(AuthorStreet), 0},
+      {&AboutWindow::cityText, 5, false, 120, 1500, 3672, 252, QString::fromUtf8(AuthorCity), 0},
+      {&AboutWindow::webAddressText, 8, true, 120, 1860, 3672, 252,
+       QStringLiteral("http://") + QString::fromUtf8(MakerDomain), 0},
+      {&AboutWindow::emailText, 9, false, 120, 2160, 3672, 252,
+       QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail), 0},
   };
 
-  Panel[0] = new SSPanel(this);
-  Panel[0]->setObjectName(QStringLiteral("Panel_0"));
-  Panel[0]->setGeometry(TwipRect(0, 0, 3912, 3732));
+  container = new SSPanel(this);
+  container->setObjectName(QStringLiteral("Panel_0"));
+  container->setGeometry(TwipRect(0, 0, 3912, 3732));
   for (const Place &pl : places) {
     SSPanel *panel =
-        new SSPanel(pl.inContainer ? static_cast<QWidget *>(Panel[0]) : this, pl.caption);
+        new SSPanel(pl.inContainer ? container : static_cast<QWidget *>(this), pl.caption);
     panel->setObjectName(QStringLiteral("Panel_%1").arg(pl.index));
     panel->setGeometry(TwipRect(pl.left, pl.top, pl.width, pl.height));
     panel->setBevel(BevelNone);
     if (pl.points > 0) panel->setFont(SansSerif(pl.points));
-    Panel[pl.index] = panel;
+    this->*pl.panel = panel;
   }
   // The ornaments beside the button: a leaf turned to the left and one turned to the right.
-  Panel[6] = new OrnamentPanel(Panel[0], QString(QChar(0x2619)),
-                               QStringLiteral(":/about/ornament_left.png"));
-  Panel[7] = new OrnamentPanel(Panel[0], QString(QChar(0x2767)),
-                               QStringLiteral(":/about/ornament_right.png"));
-  Panel[6]->setGeometry(TwipRect(120, 3000, 615, 615));
-  Panel[7]->setGeometry(TwipRect(3180, 3000, 615, 615));
-  for (int i : {6, 7}) {
-    Panel[i]->setObjectName(QStringLiteral("Panel_%1").arg(i));
-    Panel[i]->setBevel(BevelNone);
-  }
-  // Panels 5 and 9 lie on the window in front of the container.
-  Panel[5]->raise();
-  Panel[9]->raise();
+  leftOrnament = new OrnamentPanel(container, QString(QChar(0x2619)),
+                                   QStringLiteral(":/about/ornament_left.png"));
+  rightOrnament = new OrnamentPanel(container, QString(QChar(0x2767)),
+                                    QStringLiteral(":/about/ornament_right.png"));
+  leftOrnament->setGeometry(TwipRect(120, 3000, 615, 615));
+  rightOrnament->setGeometry(TwipRect(3180, 3000, 615, 615));
+  leftOrnament->setObjectName(QStringLiteral("Panel_6"));
+  rightOrnament->setObjectName(QStringLiteral("Panel_7"));
+  for (SSPanel *ornament : {leftOrnament, rightOrnament}) ornament->setBevel(BevelNone);
+  // The city and e-mail lines lie on the window in front of the container.
+  cityText->raise();
+  emailText->raise();
 
-  Command3D1 = new SSCommand(Panel[0]);
-  Command3D1->setObjectName(QStringLiteral("Command3D1"));
-  Command3D1->setGeometry(TwipRect(ButtonLeft, ButtonTop, 1455, 1095));
-  Command3D1->setPicture(QPixmap(QStringLiteral(":/about/evening_sky.png")));
-  Command3D1->setAccessibleName(QStringLiteral("http://www.") + QString::fromUtf8(MakerDomain));
-  Command3D1->setFocus();
-  connect(Command3D1, &SSCommand::clicked, this, &Ueber::Command3D1_Click);
-  connect(Command3D1, &SSCommand::keyPressed, this, &Ueber::Command3D1_KeyDown);
+  webSiteButton = new SSCommand(container);
+  webSiteButton->setObjectName(QStringLiteral("Command3D1"));
+  webSiteButton->setGeometry(TwipRect(ButtonLeft, ButtonTop, 1455, 1095));
+  webSiteButton->setPicture(LoadPicture(QStringLiteral(":/about/evening_sky.png")));
+  webSiteButton->setAccessibleName(QStringLiteral("http://www.") + QString::fromUtf8(MakerDomain));
+  webSiteButton->setFocus();
+  connect(webSiteButton, &SSCommand::clicked, this, &AboutWindow::onWebSiteClicked);
+  connect(webSiteButton, &SSCommand::keyPressed, this, &AboutWindow::onWebSiteKeyDown);
 
   // Fit: the client area is exactly the container; the border is fixed.
-  setFixedSize(Panel[0]->size());
+  setFixedSize(container->size());
 }
 
-void Ueber::showEvent(QShowEvent *event) {
+void AboutWindow::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (loaded_) return;
   loaded_ = true;
-  Form_Load();
+  Load();
 }
 
-void Ueber::Form_Load() {
-  // Centre the outer window on the screen.
+void AboutWindow::Load() {
+  // Centre the outer window on the screen (on Wayland the compositor places it instead).
   const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect area = scr ? scr->geometry() : QRect(0, 0, 640, 480);
   const QSize outer = frameGeometry().size();
@@ -148,7 +149,7 @@ void Ueber::Form_Load() {
   desktop::SetCursorPos(pixel.x(), pixel.y());
 }
 
-void Ueber::Command3D1_Click() {
+void AboutWindow::onWebSiteClicked() {
   if (closing_) return;
   closing_ = true;
   const QString path = WebLinkPagePath(DataDir());
@@ -157,7 +158,7 @@ void Ueber::Command3D1_Click() {
   accept();
 }
 
-void Ueber::Command3D1_KeyDown(QKeyEvent *event) {
+void AboutWindow::onWebSiteKeyDown(QKeyEvent *event) {
   // Any key closes the window without the page; the key goes no further.
   event->accept();
   if (closing_) return;
@@ -165,7 +166,7 @@ void Ueber::Command3D1_KeyDown(QKeyEvent *event) {
   reject();
 }
 
-void Ueber::changeEvent(QEvent *event) {
+void AboutWindow::changeEvent(QEvent *event) {
   QDialog::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
@@ -175,7 +176,8 @@ void Ueber::changeEvent(QEvent *event) {
 }
 
 void ShowAboutWindow() {
-  Ueber window(QuintzirWindow && QuintzirWindow->isVisible() ? QuintzirWindow : nullptr);
+  AboutWindow window(MainWindowWidget && MainWindowWidget->isVisible() ? MainWindowWidget
+                                                                       : nullptr);
   window.exec();
 }
 

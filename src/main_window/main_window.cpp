@@ -1,0 +1,518 @@
+#include "main_window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "main_window/chord_names.h"
+#include "main_window/circle_playback.h"
+#include "piano/held_notes.h"
+#include "piano/program_keys.h"
+#include "platform/desktop.h"
+#include "platform/key_events.h"
+#include "platform/keycodes.h"
+#include "shared/forms.h"
+#include "shared/paths.h"
+#include "shared/program_end.h"
+#include "shared/settings.h"
+#include "shared/shared.h"
+#include "shared/twips.h"
+
+namespace zan {
+namespace {
+
+const QString Caption = QStringLiteral("ZAN Quintenzirkel");
+
+struct Rect {
+  int l, t, w, h;
+};
+
+// Key selectors, by key index; twips in the circle panel.
+constexpr Rect kOptionRects[12] = {
+    {2340, 852, 200, 255},  {1590, 3675, 200, 255}, {3645, 1605, 200, 255}, {855, 2385, 200, 255},
+    {3675, 3150, 200, 255}, {1605, 1080, 200, 255}, {2370, 3885, 200, 255}, {3105, 1080, 200, 255},
+    {1080, 3120, 200, 255}, {3870, 2385, 200, 255}, {1080, 1605, 200, 255}, {3120, 3675, 200, 255}};
+// Major names, indices 12..23.
+constexpr Rect kMajorNameRects[12] = {
+    {3285, 3825, 390, 420}, {3885, 3195, 390, 420}, {4125, 2265, 390, 420}, {3900, 1365, 390, 420},
+    {3300, 675, 390, 420},  {2280, 450, 390, 420},  {2205, 4065, 810, 420}, {1230, 3900, 705, 420},
+    {480, 3195, 570, 420},  {255, 2295, 600, 420},  {705, 1335, 390, 420},  {1395, 630, 390, 420}};
+// Minor names, indices 0..11.
+constexpr Rect kMinorNameRects[12] = {
+    {2340, 1035, 285, 435}, {2880, 1275, 285, 435}, {3285, 1725, 285, 435}, {3345, 2280, 435, 435},
+    {3135, 2790, 540, 375}, {2805, 3195, 510, 615}, {2205, 3465, 615, 435}, {1755, 3315, 285, 435},
+    {1335, 2925, 285, 435}, {1140, 2265, 285, 435}, {1290, 1680, 285, 435}, {1755, 1215, 285, 435}};
+
+void Place(QWidget *w, const Rect &r) { w->setGeometry(TwipRect(r.l, r.t, r.w, r.h)); }
+
+QFont SansFont(double points, bool bold = false) {
+  QFont f(QStringLiteral("Sans Serif"));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(points);
+  f.setBold(bold);
+  return f;
+}
+
+SSPanel *Panel(QWidget *parent, const QString &name, const Rect &r, const QString &caption = {}) {
+  auto *p = new SSPanel(parent, caption);
+  p->setObjectName(name);
+  Place(p, r);
+  return p;
+}
+
+// The objectName of element `index` of a control array of the form design.
+QString ArrayName(const char *name, int index) {
+  return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
+}
+
+QPixmap Picture(const char *name) {
+  return LoadPicture(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
+}
+
+// The blocks that play on the piano while the mouse is pressed on them.
+enum Block : int { MajorChordBlock, MinorChordBlock, ScaleRow };
+
+// Reports presses and releases of the left mouse button on the panels of one block.
+class BlockPressWatcher : public QObject {
+ public:
+  BlockPressWatcher(QObject *parent, std::function<void()> pressed, std::function<void()> released)
+      : QObject(parent), pressed_(std::move(pressed)), released_(std::move(released)) {}
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+      return false;
+    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) return false;
+    if (type == QEvent::MouseButtonRelease)
+      released_();
+    else
+      pressed_();
+    return true;
+  }
+
+ private:
+  std::function<void()> pressed_, released_;
+};
+
+// The root of the sounding chord on the circle's rings.
+const QColor RingHighlightText(0x00, 0x00, 0xA0);
+const QColor RingHighlightBack(0xFF, 0xF0, 0x8C);
+// The centre name.
+const QColor SoundingNameColour(0x00, 0x00, 0x80);
+constexpr double SoundingNamePoints = 14;
+
+}  // namespace
+
+void ClickImage::mouseReleaseEvent(QMouseEvent *event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit clicked();
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  // The form design names this window Quintzir.
+  setObjectName(QStringLiteral("Quintzir"));
+  WatchProgramKeys();
+  setWindowTitle(Caption);
+  setAccessibleName(Caption);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, WindowGrey);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setFont(SansFont(8));
+
+  // The circle area: three nested frames, the innermost holds the circle.
+  circleFrame = Panel(this, QStringLiteral("Panel3D1"), {0, 0, 4830, 4935});
+  circleBevel = Panel(circleFrame, QStringLiteral("Panel3D2"), {0, 0, 4800, 4935});
+  circlePanel = Panel(circleBevel, QStringLiteral("Panel3D3"), {0, 0, 4815, 4935});
+  circleFrame->setBevelWidth(2);
+  circleBevel->setBevel(BevelInset);
+  circlePanel->setBevelWidth(2);
+  circlePanel->setAccessibleName(QStringLiteral("Quintenzirkel"));
+  instrumentListFrame = Panel(circlePanel, QStringLiteral("Panel3D7"), {120, 120, 855, 735});
+  instrumentListImage = new ClickImage(instrumentListFrame);
+  instrumentListImage->setObjectName(QStringLiteral("Image1"));
+  Place(instrumentListImage, {120, 120, 384, 384});
+  instrumentListImage->setScaledContents(true);
+  instrumentListImage->setPixmap(QPixmap(QStringLiteral(":/icon/64.png")));
+  instrumentListImage->setAccessibleName(QStringLiteral("MidiList"));
+  instrumentListImage->setCursor(Qt::PointingHandCursor);
+
+  for (int p = 0; p < 12; ++p) {
+    const int major = MajorLabelAtPosition(p);
+    auto *majorName = new QLabel(naming_.MajorNames[static_cast<std::size_t>(major)], circlePanel);
+    majorName->setObjectName(ArrayName("Label1", major));
+    Place(majorName, kMajorNameRects[major - 12]);
+    majorNames[static_cast<std::size_t>(major)] = majorName;
+    const int minor = MinorLabelAtPosition(p);
+    auto *minorName = new QLabel(naming_.MinorNames[static_cast<std::size_t>(minor)], circlePanel);
+    minorName->setObjectName(ArrayName("Label4", minor));
+    Place(minorName, kMinorNameRects[minor]);
+    minorNames[static_cast<std::size_t>(minor)] = minorName;
+    for (QLabel *l : {majorName, minorName}) {
+      l->setFont(SansFont(18));
+      l->setAlignment(Qt::AlignCenter);
+    }
+  }
+  // The free centre inside the minor ring.
+  soundingName = new QLabel(circlePanel);
+  soundingName->setObjectName(QStringLiteral("soundingName"));
+  Place(soundingName, {1600, 2230, 1700, 540});
+  soundingName->setAlignment(Qt::AlignCenter);
+  soundingName->setFont(SansFont(SoundingNamePoints, true));
+  {
+    QPalette pal = soundingName->palette();
+    pal.setColor(QPalette::WindowText, SoundingNameColour);
+    soundingName->setPalette(pal);
+  }
+  for (int i = 0; i < 12; ++i) {
+    auto *o = new SSOption(circlePanel);
+    o->setObjectName(ArrayName("Option3D1", i));
+    Place(o, kOptionRects[i]);
+    keySelectors[static_cast<std::size_t>(i)] = o;
+    connect(o, &SSOption::toggled, this, [this, i](bool on) {
+      if (on) onKeySelected(i);
+    });
+    connect(o, &SSOption::keyPressed, this, [this](QKeyEvent *e) {
+      if (onKeyPress(e)) e->accept();
+    });
+  }
+
+  // The button panel.
+  buttonPanel = Panel(this, QStringLiteral("Panel3D6"), {4800, 0, 1455, 1335});
+  struct ButtonInit {
+    SSCommand *MainWindow::*button;
+    Rect place;
+    const char *name;
+    void (MainWindow::*clicked)();
+  };
+  const ButtonInit buttons[5] = {
+      {&MainWindow::exitButton, {120, 120, 735, 735}, "Beenden", &MainWindow::onExitClicked},
+      {&MainWindow::minimizeButton,
+       {840, 120, 495, 375},
+       "Minimieren",
+       &MainWindow::onMinimizeClicked},
+      {&MainWindow::helpButton, {840, 480, 495, 375}, "Hilfe", &MainWindow::onHelpClicked},
+      {&MainWindow::pianoButton, {120, 840, 732, 372}, "Piano", &MainWindow::onPianoClicked},
+      {&MainWindow::notationButton, {840, 840, 492, 372}, "", &MainWindow::onNotationClicked}};
+  for (int i = 0; i < 5; ++i) {
+    const ButtonInit &init = buttons[i];
+    auto *b = new SSCommand(buttonPanel);
+    b->setObjectName(ArrayName("Command1", i));
+    Place(b, init.place);
+    b->setAccessibleName(QString::fromUtf8(init.name));
+    this->*init.button = b;
+    connect(b, &SSCommand::clicked, this, init.clicked);
+    connect(b, &SSCommand::keyPressed, this, [this](QKeyEvent *e) {
+      if (onKeyPress(e)) e->accept();
+    });
+  }
+  connect(exitButton, &SSCommand::pressed, this, &MainWindow::onExitPressed);
+  connect(helpButton, &SSCommand::pressed, this, &MainWindow::onHelpPressed);
+  connect(helpButton, &SSCommand::released, this, &MainWindow::onHelpReleased);
+  exitButton->setPicture(Picture("door_open"));
+  exitPressedPicture = Picture("door_closed");
+  minimizeButton->setText(QStringLiteral("-"));
+  minimizeButton->setFont(SansFont(24));
+  helpButton->setText(QStringLiteral("?"));
+  helpButton->setFont(SansFont(12));
+  pianoButton->setPicture(Picture("piano"));
+  notationButton->setText(SharpsAndFlatsCaption);
+  notationButton->setAccessibleName(SharpsAndFlatsCaption);
+
+  // The chord table. Its initial captions are C major in notation "#+b".
+  const char *rowTitles[4] = {"Grundton", "Terz", "Quint", "Septime"};
+  const char *initialChords[8] = {"C", "E", "G", "Ais", "A", "C", "E", "G"};
+  for (int block = 0; block < 2; ++block) {
+    const int top = block == 0 ? 1320 : 3120;
+    auto *head = Panel(this, ArrayName("Panel3D4", block * 5), {4800, top, 1455, 405},
+                       QString::fromUtf8(block == 0 ? "Dur Akkord" : "Moll Akkord"));
+    head->setFont(SansFont(9.6, true));
+    chordTitles[static_cast<std::size_t>(block) * 5] = head;
+    for (int row = 0; row < 4; ++row) {
+      const int y = top + 360 + 360 * row;
+      const int title = block * 5 + 1 + row;
+      const int cell = block * 4 + row;
+      chordTitles[static_cast<std::size_t>(title)] =
+          Panel(this, ArrayName("Panel3D4", title), {4800, y, 975, 375},
+                QString::fromUtf8(rowTitles[row]));
+      chordCells[static_cast<std::size_t>(cell)] =
+          Panel(this, ArrayName("Panel3D5", cell), {5760, y, 495, 375},
+                QString::fromUtf8(initialChords[cell]));
+    }
+  }
+  // The scale row.
+  scaleTitle =
+      Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375}, QStringLiteral("C - Dur :"));
+  const char *initialScale[7] = {"C", "D", "E", "F", "G", "A", "H"};
+  for (int i = 0; i < 7; ++i)
+    scaleCells[static_cast<std::size_t>(i)] =
+        Panel(this, ArrayName("Panel3D9", i), {1200 + 720 * i, 4920, 735, 375},
+              QString::fromUtf8(initialScale[i]));
+  buttonPanel->raise();
+
+  // Pressing a chord block or the scale row plays it on the piano until the mouse is released.
+  // The watchers are owned by this window, their parent.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+  auto watch = [this](Block block, std::initializer_list<SSPanel *> panels) {
+    auto *w = new BlockPressWatcher(
+        this, [this, block] { onBlockPressed(block); }, [this] { onBlockReleased(); });
+    for (SSPanel *p : panels) p->installEventFilter(w);
+  };
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+  watch(MajorChordBlock,
+        {chordTitles[0], chordTitles[1], chordTitles[2], chordTitles[3], chordTitles[4],
+         chordCells[0], chordCells[1], chordCells[2], chordCells[3]});
+  watch(MinorChordBlock,
+        {chordTitles[5], chordTitles[6], chordTitles[7], chordTitles[8], chordTitles[9],
+         chordCells[4], chordCells[5], chordCells[6], chordCells[7]});
+  watch(ScaleRow, {scaleTitle, scaleCells[0], scaleCells[1], scaleCells[2], scaleCells[3],
+                   scaleCells[4], scaleCells[5], scaleCells[6]});
+  connect(&piano::HeldNotesChanged(), &piano::HeldNotesSignal::changed, this,
+          &MainWindow::onHeldNotesChanged);
+
+  connect(instrumentListImage, &ClickImage::clicked, this,
+          &MainWindow::onInstrumentListImageClicked);
+  {
+    // C starts selected; this is the design state, not a selection.
+    const QSignalBlocker quiet(keySelectors[0]);
+    keySelectors[0]->setChecked(true);
+  }
+
+  // The client area is the controls' extent: the circle frame and the bottom row.
+  setFixedSize(TwipRect(0, 0, 6255, 5295).size());
+  SavedWidth = width();
+  SavedHeight = height();
+  MainWindowWidget = this;
+}
+
+MainWindow::~MainWindow() {
+  if (MainWindowWidget == this) MainWindowWidget = nullptr;
+}
+
+bool MainWindow::Load() {
+  // 1. One instance per user.
+  if (!desktop::ClaimInstanceLock()) {
+    QMessageBox box(QMessageBox::NoIcon, Caption, QStringLiteral("Das Programm läuft schon !"),
+                    QMessageBox::Ok);
+    box.exec();
+    return false;
+  }
+  // 2. First start: the terms of use, while there is no settings file.
+  if (!SettingsFileExists()) ShowTermsDialog();
+  if (ProgramEnded()) return false;  // declined
+  // 3. Names for C; the display already shows C major.
+  SetNoteNames(0);
+  // 4. Centre on the screen (on Wayland the compositor places the window instead).
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->geometry();
+    const QSize outer = frameGeometry().size().expandedTo(size());
+    move(avail.x() + (avail.width() - outer.width()) / 2,
+         avail.y() + (avail.height() - outer.height()) / 2);
+  }
+  // 5., 6.
+  SavedWidth = width();
+  SavedHeight = height();
+  PianoWindowShown = false;
+  // 7. Show and let it paint.
+  show();
+  QApplication::processEvents();
+  // 8. The About window, at every start.
+  ShowAboutWindow();
+  return true;
+}
+
+void MainWindow::SetNoteNames(int key) {
+  zan::SetNoteNames(naming_, notationButton->text(), key);
+  for (int p = 0; p < 12; ++p) {
+    const auto major = static_cast<std::size_t>(MajorLabelAtPosition(p));
+    const auto minor = static_cast<std::size_t>(MinorLabelAtPosition(p));
+    majorNames[major]->setText(naming_.MajorNames[major]);
+    minorNames[minor]->setText(naming_.MinorNames[minor]);
+    keySelectors[static_cast<std::size_t>(KeyAtPosition(p))]->setAccessibleName(
+        naming_.MajorNames[major] + QStringLiteral(" / ") + naming_.MinorNames[minor]);
+  }
+}
+
+void MainWindow::onKeySelected(int index) {
+  selectedKey_ = index;
+  PianoShowScale(index);
+  SetNoteNames(index);
+  const KeyDisplay d = ComputeKeyDisplay(naming_, index);
+  for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(d.Chord[i]);
+  scaleCells[0]->setCaption(d.Scale[0]);
+  scaleTitle->setCaption(d.ScaleCaption);
+  for (std::size_t i = 1; i < 7; ++i) scaleCells[i]->setCaption(d.Scale[i]);
+  onHeldNotesChanged();  // the sounding name is spelled with the new names
+}
+
+void MainWindow::onHeldNotesChanged() {
+  // Once after a burst of changes (a chord's notes, a release), from the event loop.
+  if (namePending_) return;
+  namePending_ = true;
+  QMetaObject::invokeMethod(this, &MainWindow::UpdateSoundingName, Qt::QueuedConnection);
+}
+
+void MainWindow::UpdateSoundingName() {
+  namePending_ = false;
+  SoundingNotes notes;
+  for (int k = 0; k < piano::HeldCount; ++k)
+    notes.Add(piano::HeldNotes[static_cast<std::size_t>(k)].note);
+  const Chord chord = RecognizeChord(notes);
+  const QString name = ChordName(naming_, chord);
+  if (name != soundingName->text()) {
+    QFont f = SansFont(SoundingNamePoints, true);
+    for (int i = 0; i < 6 && QFontMetrics(f).horizontalAdvance(name) > soundingName->width(); ++i)
+      f.setPointSizeF(f.pointSizeF() * 0.88);
+    soundingName->setFont(f);
+    soundingName->setText(name);
+  }
+  QLabel *ring = nullptr;
+  const RingPlace place = RootOnCircle(chord);
+  if (place.Position >= 0)
+    ring = place.MinorRing
+               ? minorNames[static_cast<std::size_t>(MinorLabelAtPosition(place.Position))]
+               : majorNames[static_cast<std::size_t>(MajorLabelAtPosition(place.Position))];
+  if (ring == highlighted_) return;
+  if (highlighted_) {
+    highlighted_->setPalette(ringPalette_);
+    highlighted_->setAutoFillBackground(false);
+  }
+  highlighted_ = ring;
+  if (ring) {
+    ringPalette_ = ring->palette();
+    QPalette pal = ringPalette_;
+    pal.setColor(QPalette::WindowText, RingHighlightText);
+    pal.setColor(QPalette::Window, RingHighlightBack);
+    ring->setPalette(pal);
+    ring->setAutoFillBackground(true);
+  }
+}
+
+void MainWindow::onBlockPressed(int block) {
+  if (!PianoWindowLoaded()) onPianoClicked();  // as the piano button does
+  if (block == ScaleRow) {
+    const std::array<int, 8> keys = ScaleRowKeys(selectedKey_);
+    PianoPlaySequence(keys, scalePaceMs);
+  } else {
+    const std::array<int, 4> keys = ChordBlockKeys(
+        selectedKey_, block == MajorChordBlock ? PlayBlock::MajorChord : PlayBlock::MinorChord);
+    PianoPlayChord(keys);
+  }
+}
+
+void MainWindow::onBlockReleased() { PianoStopPlaying(); }
+
+void MainWindow::onExitClicked() { close(); }
+
+void MainWindow::onMinimizeClicked() {
+  setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+}
+
+void MainWindow::onHelpClicked() { PopupHelpMenu(); }
+
+void MainWindow::onPianoClicked() {
+  ShowPianoWindow();
+  PianoWindowShown = true;
+}
+
+void MainWindow::onNotationClicked() {
+  const QString caption = ToggledNotation(notationButton->text());
+  notationButton->setText(caption);
+  notationButton->setAccessibleName(caption);
+  onKeySelected(0);
+  keySelectors[0]->setChecked(true);
+}
+
+void MainWindow::onExitPressed() {
+  exitButton->setPicture(exitPressedPicture);
+  exitButton->repaint();
+}
+
+void MainWindow::onHelpPressed() {
+  helpButton->setText(QStringLiteral("!"));
+  helpButton->repaint();
+}
+
+void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
+
+bool MainWindow::onKeyPress(const QKeyEvent *event) {
+  const int keyCode = KeyCodeOf(event);
+  // A held key, also one that closed the piano window or was pressed there, acts once.
+  if (IsRepeatKey(event)) return keyCode == keys::Escape || (keyCode >= 'A' && keyCode <= 'Z');
+  return onKeyDown(keyCode, ShiftOf(event));
+}
+
+bool MainWindow::onKeyDown(int keyCode, int) {
+  if (keyCode >= 'A' && keyCode <= 'Z') {
+    onPianoClicked();
+    return true;
+  }
+  if (keyCode == keys::Escape) {
+    close();
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::onInstrumentListImageClicked() {
+#ifdef Q_OS_WIN
+  const QString name = QStringLiteral("MidiList.exe");
+#else
+  const QString name = QStringLiteral("MidiList");
+#endif
+  desktop::StartProgram(ProgramPath(name));
+}
+
+void MainWindow::SizeLock() {
+  if (windowState() & Qt::WindowMaximized) setWindowState(windowState() & ~Qt::WindowMaximized);
+  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+      size() != QSize(SavedWidth, SavedHeight))
+    resize(SavedWidth, SavedHeight);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  SizeLock();
+}
+
+void MainWindow::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  // After the platform has applied the state change: undoing it from inside the
+  // notification would be overtaken by the platform's own report of the new state.
+  if (event->type() == QEvent::WindowStateChange)
+    QMetaObject::invokeMethod(this, &MainWindow::SizeLock, Qt::QueuedConnection);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event) {
+  QWidget::paintEvent(event);
+  if (!painted_) {
+    painted_ = true;
+    if (qEnvironmentVariableIsSet("ZAN_TRACE_STARTUP"))
+      std::fprintf(stderr, "zan: first paint %lld ms since epoch\n",
+                   static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  // The close is never cancelled, and it ends the program.
+  event->accept();
+  if (closing_) return;
+  closing_ = true;
+  if (PianoWindowShown) UnloadPianoWindow();
+  QApplication::processEvents();
+  EndProgram(0);
+  closing_ = false;
+}
+
+}  // namespace zan

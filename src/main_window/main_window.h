@@ -1,0 +1,110 @@
+#pragma once
+// The main window: circle of fifths, chord and scale display, five buttons.
+#include <QLabel>
+#include <QWidget>
+#include <array>
+
+#include "main_window/note_names.h"
+#include "threed/threed.h"
+
+namespace zan {
+
+// An image that reports a click.
+class ClickImage : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget *parent = nullptr);
+  ~MainWindow() override;
+
+  // The start-up sequence. False when this instance must end (another one runs).
+  bool Load();
+
+  // Key selection with key index 0..11: names, chords, scale and caption.
+  void onKeySelected(int index);
+  // The five buttons.
+  void onExitClicked();
+  void onMinimizeClicked();
+  void onHelpClicked();
+  void onPianoClicked();
+  void onNotationClicked();
+  // A key on any button or key selector. True when the key was handled (and is not passed on).
+  bool onKeyDown(int keyCode, int shift);
+  bool onKeyPress(const QKeyEvent *event);
+
+  // Controls. Each carries its name in the form design as objectName, an element of an
+  // indexed control array as "Name_index" (keySelectors[3] is "Option3D1_3").
+  SSCommand *exitButton = nullptr;            // Command1(0)
+  SSCommand *minimizeButton = nullptr;        // Command1(1)
+  SSCommand *helpButton = nullptr;            // Command1(2)
+  SSCommand *pianoButton = nullptr;           // Command1(3)
+  SSCommand *notationButton = nullptr;        // Command1(4), caption "#+b" or "#"
+  std::array<SSOption *, 12> keySelectors{};  // Option3D1, by key index
+  std::array<QLabel *, 24> majorNames{};      // Label1, 12..23 used
+  std::array<QLabel *, 12> minorNames{};      // Label4
+  // Chord table: chordTitles[0] and [5] head the major and minor block, 1..4 and 6..9 name
+  // the rows; chordCells[0..3] the major, [4..7] the minor chord notes.
+  std::array<SSPanel *, 10> chordTitles{};  // Panel3D4
+  std::array<SSPanel *, 8> chordCells{};    // Panel3D5
+  SSPanel *scaleTitle = nullptr;            // Panel3D8, "C - Dur :"
+  std::array<SSPanel *, 7> scaleCells{};    // Panel3D9
+  // The name of what sounds on the piano, in the centre of the circle; its text is its
+  // accessible name. Empty while nothing sounds.
+  QLabel *soundingName = nullptr;
+  SSPanel *circleFrame = nullptr;             // Panel3D1, outer frame of the circle
+  SSPanel *circleBevel = nullptr;             // Panel3D2
+  SSPanel *circlePanel = nullptr;             // Panel3D3, holds names and key selectors
+  SSPanel *buttonPanel = nullptr;             // Panel3D6
+  SSPanel *instrumentListFrame = nullptr;     // Panel3D7
+  ClickImage *instrumentListImage = nullptr;  // Image1, starts the instrument list program
+  QPixmap exitPressedPicture;                 // Picture1, the exit button while pressed
+
+  const NoteNaming &naming() const { return naming_; }
+  int selectedKey() const { return selectedKey_; }
+  // The ring name highlighted as the root of the sounding chord, nullptr when none.
+  QLabel *highlightedRingName() const { return highlighted_; }
+  // How long each note of the scale row sounds, in milliseconds.
+  int scalePaceMs = 300;
+  // Names what the piano holds now (otherwise done once after each change, from the event loop).
+  void UpdateSoundingName();
+  QSize savedSize() const { return {SavedWidth, SavedHeight}; }
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  void SetNoteNames(int key);
+  void onExitPressed();
+  void onHelpPressed();
+  void onHelpReleased();
+  void onInstrumentListImageClicked();
+  void SizeLock();
+  void onHeldNotesChanged();
+  void onBlockPressed(int block);
+  void onBlockReleased();
+
+  NoteNaming naming_;
+  int SavedWidth = 0;
+  int SavedHeight = 0;
+  bool closing_ = false;
+  bool painted_ = false;
+  int selectedKey_ = 0;
+  bool namePending_ = false;
+  QLabel *highlighted_ = nullptr;
+  QPalette ringPalette_;  // of the highlighted name before it was highlighted
+};
+
+}  // namespace zan

@@ -1,0 +1,27 @@
+#pragma once
+// Which MIDI sources the input connects to by itself, from the user's selection
+// (the ZAN_MIDI_IN environment variable).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zan::midi {
+
+struct InputSelection {
+  enum class Mode {
+    Hardware,  // unset or empty: every hardware source present on opening
+    None,      // "none": no input port at all
+    Port,      // a port number (1 is the first source) or part of a port name
+  };
+  Mode mode = Mode::Hardware;
+  std::string port;  // for Port: the text as given, without surrounding blanks
+};
+
+InputSelection ParseInputSelection(const char *text);
+
+// The source a Port selection names among `names` (in source-number order): the number's
+// source, else the first name containing the text in any letter case. nullopt: none.
+std::optional<std::size_t> ResolveInputPort(const std::string &port,
+                                            const std::vector<std::string> &names);
+
+}  // namespace zan::midi
