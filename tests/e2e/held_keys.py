@@ -177,7 +177,9 @@ def letter_held_in_main(s: Session):
         s.expect_no_sound(since, HELD + 0.8, "P held in the main window")
         opened = poll("the piano's window mapped", lambda: watcher.mapped(PIANO, after), 3)
         again = watcher.mapped(PIANO, opened + 0.001)
-        check(again is None, f"the piano's window was mapped again {again - opened:.2f} s later")
+        if again is not None:
+            raise AssertionError(f"the piano's window was mapped again {again - opened:.2f} s "
+                                 "after it opened")
     finally:
         watcher.close()
     check(s.showing(PIANO) and s.showing(MAIN), "the piano or the main window is not shown")
@@ -204,8 +206,7 @@ def drag_interrupted_by_help(s: Session):
     """A mouse drag on the keys interrupted by F1's help box ends there: the note stops when
     the box appears, and after the box is closed and the button released, a click on a key
     plays that key and the button's release ends it."""
-    open_piano(s)
-    piano = s.piano_focus()
+    piano, _ = sustained_piano(s)
     since = s.mark()
     s.rig.mouse_move(*s.piano_key_point(40))
     s.rig.mouse_down()
