@@ -36,13 +36,15 @@ def sustained_piano(s: Session):
     return s.piano_focus(), s.xwindow(MAIN)
 
 
-def expect_sounding(s: Session, since, notes, what, seconds=0.5):
-    """The notes still sound, at their pitches, for seconds from since."""
+def expect_sounding(s: Session, since, notes, what, seconds=0.6):
+    """The notes still sound at the end of seconds from since. (Only that they are there:
+    the tremolo of a string section held for long makes neighbouring peaks of its own.)"""
     x = s.listen(since, seconds)
-    tail = x[-int(0.3 * audio.RATE):]
+    tail = x[-int(0.4 * audio.RATE):]
     check(audio.rms(tail) > 10 * audio.SILENCE_RMS, f"{what}: the sound stopped")
-    complaint = audio.check_notes(tail, notes)
-    check(complaint is None, f"{what}: {complaint}")
+    heard = audio.notes_heard(tail, floor_db=-12.0)
+    missing = [audio.note_name(n) for n in notes if n not in heard]
+    check(not missing, f"{what}: {', '.join(missing)} no longer heard (peaks: {sorted(heard)})")
 
 
 def no_key_pressed(s: Session):
