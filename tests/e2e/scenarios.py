@@ -671,7 +671,8 @@ def main():
     signal.alarm(int(os.environ.get("ZAN_E2E_TIMEOUT", "100")))
     started = time.monotonic()
     status = 1
-    with Rig(name, outdir) as rig:
+    # A scenario may ask for a desktop of its own kind (fn.rig_options: Rig's arguments).
+    with Rig(name, outdir, **getattr(SCENARIOS[name], "rig_options", {})) as rig:
         s = Session(rig)
         try:
             SCENARIOS[name](s)
