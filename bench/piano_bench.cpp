@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_window/chord_names.h"
+#include "main_window/main_window.h"
 #include "piano/held_notes.h"
 #include "piano/piano_window.h"
 #include "platform/midi_service.h"
@@ -123,6 +124,34 @@ int main(int argc, char **argv) {
     Print("key press -> message recorded by the service (us)", Summarise(KeyToMessage(20000)),
           "us");
     if (recorder.messages().size() != 40000) std::printf("unexpected message count\n");
+    {
+      // With the circle listening to the held notes, scale marks and note names shown.
+      MainWindow circle;
+      circle.onKeySelected(0);
+      circle.show();
+      PianoWindow *piano = LoadedPianoWindow();
+      piano->SetNoteNamesShown(true);
+      piano->SetScaleMarksShown(true);
+      KeyToMessage(500);
+      recorder.clear();
+      Print("the same, circle naming what sounds, marks and names on (us)",
+            Summarise(KeyToMessage(20000)), "us");
+      // The centre's name, done once after each change from the event loop: a triad named,
+      // then silence.
+      std::vector<double> naming;
+      for (int i = 0; i < 2000; ++i) {
+        for (int k : {48, 52, 55}) piano->PlayKey(k + (i % 2));
+        const auto start = Clock::now();
+        circle.UpdateSoundingName();
+        naming.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        piano->ReleaseAllNotes();
+        circle.UpdateSoundingName();
+        if (i % 200 == 0) QCoreApplication::processEvents();
+      }
+      Print("centre name after a change, deferred from the key event (us)", Summarise(naming),
+            "us");
+      piano->SetNoteNamesShown(false);
+    }
     UnloadPianoWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     midi::InstallRecorder(nullptr);

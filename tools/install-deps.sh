@@ -10,6 +10,7 @@ packages=(
   desktop-file-utils appstream appstream-util lintian fonts-dejavu-core librsvg2-bin groff-base
   qt6-svg-dev qt6-wayland weston qt6ct
   clang-format clang-tidy pyflakes3
+  libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
 )
 missing=()
 for p in "${packages[@]}"; do

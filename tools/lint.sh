@@ -15,7 +15,12 @@ echo "== clang-tidy"
 # run-clang-tidy takes regular expressions of file paths; only our own sources are checked.
 if ! out=$(run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$PWD/src/" 2>&1); then status=1; fi
 out=$(sed "s/\x1b\[[0-9;]*m//g" <<<"$out")
-if grep -E '(warning|error): ' <<<"$out" | grep -v 'warnings generated' | sort -u; then status=1; fi
+# False finding, silenced by its place: a queued call or single-shot timer hands its slot object
+# to Qt, which deletes it after the call; the analyzer cannot follow it into Qt and reports a
+# leak inside Qt's own headers. Nothing else in Qt's headers is skipped.
+qt_slot_object='/qt6/QtCore/(qobjectdefs|qtimer)\.h:[0-9]+:[0-9]+: (warning|error): Potential memory leak'
+if grep -E '(warning|error): ' <<<"$out" | grep -v 'warnings generated' | grep -Ev "$qt_slot_object" |
+  sort -u | grep .; then status=1; fi
 
 echo "== pyflakes"
 mapfile -t py < <(git ls-files '*.py')

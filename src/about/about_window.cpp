@@ -136,7 +136,7 @@ void AboutWindow::showEvent(QShowEvent *event) {
 }
 
 void AboutWindow::Load() {
-  // Centre the outer window on the screen.
+  // Centre the outer window on the screen (on Wayland the compositor places it instead).
   const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect area = scr ? scr->geometry() : QRect(0, 0, 640, 480);
   const QSize outer = frameGeometry().size();

@@ -81,7 +81,7 @@ Chord RecognizeChord(std::uint16_t mask, int bassPitchClass) {
 
 QString ChordName(const NoteNaming &naming, const Chord &chord) {
   if (chord.Kind == ChordKind::None || chord.Root < 0 || chord.Root > 11) return {};
-  const QString &root = naming.NoteName[static_cast<std::size_t>(chord.Root + 1)];
+  const QString &root = naming.NoteName[static_cast<std::size_t>(chord.Root) + 1];
   if (chord.Kind == ChordKind::Note) return root;
   const Template *t = TemplateOf(chord.Kind);
   if (!t) return {};
@@ -89,7 +89,7 @@ QString ChordName(const NoteNaming &naming, const Chord &chord) {
   name += QStringView(t->suffix);
   if (chord.Bass >= 0 && chord.Bass <= 11 && chord.Bass != chord.Root) {
     name += u'/';
-    name += naming.NoteName[static_cast<std::size_t>(chord.Bass + 1)];
+    name += naming.NoteName[static_cast<std::size_t>(chord.Bass) + 1];
   }
   return name;
 }

@@ -8,7 +8,11 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
+#include "main_window/chord_names.h"
+#include "main_window/circle_playback.h"
+#include "piano/held_notes.h"
 #include "piano/program_keys.h"
 #include "platform/desktop.h"
 #include "platform/key_events.h"
@@ -71,6 +75,40 @@ QPixmap Picture(const char *name) {
   return LoadPicture(QStringLiteral(":/main_window/%1.png").arg(QLatin1String(name)));
 }
 
+// The blocks that play on the piano while the mouse is pressed on them.
+enum Block : int { MajorChordBlock, MinorChordBlock, ScaleRow };
+
+// Reports presses and releases of the left mouse button on the panels of one block.
+class BlockPressWatcher : public QObject {
+ public:
+  BlockPressWatcher(QObject *parent, std::function<void()> pressed, std::function<void()> released)
+      : QObject(parent), pressed_(std::move(pressed)), released_(std::move(released)) {}
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+      return false;
+    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) return false;
+    if (type == QEvent::MouseButtonRelease)
+      released_();
+    else
+      pressed_();
+    return true;
+  }
+
+ private:
+  std::function<void()> pressed_, released_;
+};
+
+// The root of the sounding chord on the circle's rings.
+const QColor RingHighlightText(0x00, 0x00, 0xA0);
+const QColor RingHighlightBack(0xFF, 0xF0, 0x8C);
+// The centre name.
+const QColor SoundingNameColour(0x00, 0x00, 0x80);
+constexpr double SoundingNamePoints = 14;
+
 }  // namespace
 
 void ClickImage::mouseReleaseEvent(QMouseEvent *event) {
@@ -125,6 +163,17 @@ MainWindow::MainWindow(QWidget *parent)
       l->setFont(SansFont(18));
       l->setAlignment(Qt::AlignCenter);
     }
+  }
+  // The free centre inside the minor ring.
+  soundingName = new QLabel(circlePanel);
+  soundingName->setObjectName(QStringLiteral("soundingName"));
+  Place(soundingName, {1600, 2230, 1700, 540});
+  soundingName->setAlignment(Qt::AlignCenter);
+  soundingName->setFont(SansFont(SoundingNamePoints, true));
+  {
+    QPalette pal = soundingName->palette();
+    pal.setColor(QPalette::WindowText, SoundingNameColour);
+    soundingName->setPalette(pal);
   }
   for (int i = 0; i < 12; ++i) {
     auto *o = new SSOption(circlePanel);
@@ -189,7 +238,7 @@ MainWindow::MainWindow(QWidget *parent)
     auto *head = Panel(this, ArrayName("Panel3D4", block * 5), {4800, top, 1455, 405},
                        QString::fromUtf8(block == 0 ? "Dur Akkord" : "Moll Akkord"));
     head->setFont(SansFont(9.6, true));
-    chordTitles[static_cast<std::size_t>(block * 5)] = head;
+    chordTitles[static_cast<std::size_t>(block) * 5] = head;
     for (int row = 0; row < 4; ++row) {
       const int y = top + 360 + 360 * row;
       const int title = block * 5 + 1 + row;
@@ -211,6 +260,26 @@ MainWindow::MainWindow(QWidget *parent)
         Panel(this, ArrayName("Panel3D9", i), {1200 + 720 * i, 4920, 735, 375},
               QString::fromUtf8(initialScale[i]));
   buttonPanel->raise();
+
+  // Pressing a chord block or the scale row plays it on the piano until the mouse is released.
+  // The watchers are owned by this window, their parent.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+  auto watch = [this](Block block, std::initializer_list<SSPanel *> panels) {
+    auto *w = new BlockPressWatcher(
+        this, [this, block] { onBlockPressed(block); }, [this] { onBlockReleased(); });
+    for (SSPanel *p : panels) p->installEventFilter(w);
+  };
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+  watch(MajorChordBlock,
+        {chordTitles[0], chordTitles[1], chordTitles[2], chordTitles[3], chordTitles[4],
+         chordCells[0], chordCells[1], chordCells[2], chordCells[3]});
+  watch(MinorChordBlock,
+        {chordTitles[5], chordTitles[6], chordTitles[7], chordTitles[8], chordTitles[9],
+         chordCells[4], chordCells[5], chordCells[6], chordCells[7]});
+  watch(ScaleRow, {scaleTitle, scaleCells[0], scaleCells[1], scaleCells[2], scaleCells[3],
+                   scaleCells[4], scaleCells[5], scaleCells[6]});
+  connect(&piano::HeldNotesChanged(), &piano::HeldNotesSignal::changed, this,
+          &MainWindow::onHeldNotesChanged);
 
   connect(instrumentListImage, &ClickImage::clicked, this,
           &MainWindow::onInstrumentListImageClicked);
@@ -244,7 +313,7 @@ bool MainWindow::Load() {
   if (ProgramEnded()) return false;  // declined
   // 3. Names for C; the display already shows C major.
   SetNoteNames(0);
-  // 4. Centre on the screen.
+  // 4. Centre on the screen (on Wayland the compositor places the window instead).
   if (QScreen *screen = QGuiApplication::primaryScreen()) {
     const QRect avail = screen->geometry();
     const QSize outer = frameGeometry().size().expandedTo(size());
@@ -276,13 +345,73 @@ void MainWindow::SetNoteNames(int key) {
 }
 
 void MainWindow::onKeySelected(int index) {
+  selectedKey_ = index;
+  PianoShowScale(index);
   SetNoteNames(index);
   const KeyDisplay d = ComputeKeyDisplay(naming_, index);
   for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(d.Chord[i]);
   scaleCells[0]->setCaption(d.Scale[0]);
   scaleTitle->setCaption(d.ScaleCaption);
   for (std::size_t i = 1; i < 7; ++i) scaleCells[i]->setCaption(d.Scale[i]);
+  onHeldNotesChanged();  // the sounding name is spelled with the new names
 }
+
+void MainWindow::onHeldNotesChanged() {
+  // Once after a burst of changes (a chord's notes, a release), from the event loop.
+  if (namePending_) return;
+  namePending_ = true;
+  QMetaObject::invokeMethod(this, &MainWindow::UpdateSoundingName, Qt::QueuedConnection);
+}
+
+void MainWindow::UpdateSoundingName() {
+  namePending_ = false;
+  SoundingNotes notes;
+  for (int k = 0; k < piano::HeldCount; ++k)
+    notes.Add(piano::HeldNotes[static_cast<std::size_t>(k)].note);
+  const Chord chord = RecognizeChord(notes);
+  const QString name = ChordName(naming_, chord);
+  if (name != soundingName->text()) {
+    QFont f = SansFont(SoundingNamePoints, true);
+    for (int i = 0; i < 6 && QFontMetrics(f).horizontalAdvance(name) > soundingName->width(); ++i)
+      f.setPointSizeF(f.pointSizeF() * 0.88);
+    soundingName->setFont(f);
+    soundingName->setText(name);
+  }
+  QLabel *ring = nullptr;
+  const RingPlace place = RootOnCircle(chord);
+  if (place.Position >= 0)
+    ring = place.MinorRing
+               ? minorNames[static_cast<std::size_t>(MinorLabelAtPosition(place.Position))]
+               : majorNames[static_cast<std::size_t>(MajorLabelAtPosition(place.Position))];
+  if (ring == highlighted_) return;
+  if (highlighted_) {
+    highlighted_->setPalette(ringPalette_);
+    highlighted_->setAutoFillBackground(false);
+  }
+  highlighted_ = ring;
+  if (ring) {
+    ringPalette_ = ring->palette();
+    QPalette pal = ringPalette_;
+    pal.setColor(QPalette::WindowText, RingHighlightText);
+    pal.setColor(QPalette::Window, RingHighlightBack);
+    ring->setPalette(pal);
+    ring->setAutoFillBackground(true);
+  }
+}
+
+void MainWindow::onBlockPressed(int block) {
+  if (!PianoWindowLoaded()) onPianoClicked();  // as the piano button does
+  if (block == ScaleRow) {
+    const std::array<int, 8> keys = ScaleRowKeys(selectedKey_);
+    PianoPlaySequence(keys, scalePaceMs);
+  } else {
+    const std::array<int, 4> keys = ChordBlockKeys(
+        selectedKey_, block == MajorChordBlock ? PlayBlock::MajorChord : PlayBlock::MinorChord);
+    PianoPlayChord(keys);
+  }
+}
+
+void MainWindow::onBlockReleased() { PianoStopPlaying(); }
 
 void MainWindow::onExitClicked() { close(); }
 

@@ -54,10 +54,13 @@ class MainWindow : public QWidget {
   std::array<QLabel *, 12> minorNames{};      // Label4
   // Chord table: chordTitles[0] and [5] head the major and minor block, 1..4 and 6..9 name
   // the rows; chordCells[0..3] the major, [4..7] the minor chord notes.
-  std::array<SSPanel *, 10> chordTitles{};    // Panel3D4
-  std::array<SSPanel *, 8> chordCells{};      // Panel3D5
-  SSPanel *scaleTitle = nullptr;              // Panel3D8, "C - Dur :"
-  std::array<SSPanel *, 7> scaleCells{};      // Panel3D9
+  std::array<SSPanel *, 10> chordTitles{};  // Panel3D4
+  std::array<SSPanel *, 8> chordCells{};    // Panel3D5
+  SSPanel *scaleTitle = nullptr;            // Panel3D8, "C - Dur :"
+  std::array<SSPanel *, 7> scaleCells{};    // Panel3D9
+  // The name of what sounds on the piano, in the centre of the circle; its text is its
+  // accessible name. Empty while nothing sounds.
+  QLabel *soundingName = nullptr;
   SSPanel *circleFrame = nullptr;             // Panel3D1, outer frame of the circle
   SSPanel *circleBevel = nullptr;             // Panel3D2
   SSPanel *circlePanel = nullptr;             // Panel3D3, holds names and key selectors
@@ -67,6 +70,13 @@ class MainWindow : public QWidget {
   QPixmap exitPressedPicture;                 // Picture1, the exit button while pressed
 
   const NoteNaming &naming() const { return naming_; }
+  int selectedKey() const { return selectedKey_; }
+  // The ring name highlighted as the root of the sounding chord, nullptr when none.
+  QLabel *highlightedRingName() const { return highlighted_; }
+  // How long each note of the scale row sounds, in milliseconds.
+  int scalePaceMs = 300;
+  // Names what the piano holds now (otherwise done once after each change, from the event loop).
+  void UpdateSoundingName();
   QSize savedSize() const { return {SavedWidth, SavedHeight}; }
 
  protected:
@@ -82,12 +92,19 @@ class MainWindow : public QWidget {
   void onHelpReleased();
   void onInstrumentListImageClicked();
   void SizeLock();
+  void onHeldNotesChanged();
+  void onBlockPressed(int block);
+  void onBlockReleased();
 
   NoteNaming naming_;
   int SavedWidth = 0;
   int SavedHeight = 0;
   bool closing_ = false;
   bool painted_ = false;
+  int selectedKey_ = 0;
+  bool namePending_ = false;
+  QLabel *highlighted_ = nullptr;
+  QPalette ringPalette_;  // of the highlighted name before it was highlighted
 };
 
 }  // namespace zan

@@ -18,4 +18,9 @@ void RecordHeldNote(int note, int channel, int keyIndex) {
   ++HeldCount;
 }
 
+HeldNotesSignal &HeldNotesChanged() {
+  static HeldNotesSignal signal;
+  return signal;
+}
+
 }  // namespace zan::piano

@@ -5,6 +5,7 @@
 // Each entry keeps, beside its note number, the channel its note on went to and the key
 // that was pressed, so that its note off reaches that channel and the right key is raised
 // even when channel or octave were changed while it sounded.
+#include <QObject>
 #include <array>
 #include <cstdint>
 
@@ -32,5 +33,14 @@ NoteStart CheckNoteStart(int note);
 
 // Appends an entry; does nothing when the list is full.
 void RecordHeldNote(int note, int channel, int keyIndex);
+
+// Told whenever the list changes (a note started, all released), however the notes were
+// played. It lives as long as the list, so a listener outlives the piano window's loads.
+class HeldNotesSignal : public QObject {
+  Q_OBJECT
+ signals:
+  void changed();
+};
+HeldNotesSignal &HeldNotesChanged();
 
 }  // namespace zan::piano

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "main_window/note_names.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano/keymap.h"
@@ -35,6 +38,12 @@ namespace {
 using namespace piano;
 
 QPointer<PianoWindow> gPianoWindow;
+
+// What the keys show, for the whole run: the key selected on the circle, whose scale is
+// marked, and the two choices of the key bed's menu.
+int gScaleKey = 0;
+bool gScaleMarksShown = true;
+bool gNoteNamesShown = false;
 
 // Client area: the settings strip and the key bed reach 9312 x 1872 twips; the frame around
 // it is the platform's.
@@ -143,6 +152,10 @@ void PianoKeyBed::mouseMoveEvent(QMouseEvent *event) {
 void PianoKeyBed::mouseReleaseEvent(QMouseEvent *event) {
   window_->KeyBedReleased(event->position().toPoint(), event->button());
 }
+void PianoKeyBed::contextMenuEvent(QContextMenuEvent *event) {
+  window_->PopupKeyMenu(event->globalPos());
+  event->accept();
+}
 
 PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Piano"));  // the design name of this window
@@ -232,19 +245,29 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   keyBed->setBackground(FromBgr(0x00C0C0C0));
   keyBed->setAccessibleName(QStringLiteral("Tastatur"));
   for (int i = 0; i < KeyCount; ++i) {
-    auto *key = new SSPanel(keyBed);
+    auto *key = new PianoKeyFace(IsBlackKey(i), keyBed);
     key->setObjectName(QStringLiteral("PianoKey_%1").arg(i));
     key->setGeometry(TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
     key->setBackground(FromBgr(KeyColour(i)));
-    key->setBevel(BevelRaised);
-    key->setBevelWidth(2);  // neighbouring white keys overlap by one pixel
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
     keys[static_cast<std::size_t>(i)] = key;
   }
   for (int i = 0; i < KeyCount; ++i)
     if (IsBlackKey(i)) keys[static_cast<std::size_t>(i)]->raise();
   UpdateKeyNames();
-  for (SSPanel *key : keys) key->setAccessibleDescription(QStringLiteral("nicht gedrückt"));
+  UpdateScaleMarks();
+
+  keyMenu = new QMenu(this);
+  keyMenu->setObjectName(QStringLiteral("keyMenu"));
+  scaleMarksAction = keyMenu->addAction(QStringLiteral("Tonleiter anzeigen"));
+  scaleMarksAction->setCheckable(true);
+  scaleMarksAction->setChecked(gScaleMarksShown);
+  noteNamesAction = keyMenu->addAction(QStringLiteral("Notennamen anzeigen"));
+  noteNamesAction->setCheckable(true);
+  noteNamesAction->setChecked(gNoteNamesShown);
+  connect(scaleMarksAction, &QAction::toggled, this, &PianoWindow::SetScaleMarksShown);
+  connect(noteNamesAction, &QAction::toggled, this, &PianoWindow::SetNoteNamesShown);
+  connect(&sequenceTimer_, &QTimer::timeout, this, &PianoWindow::SequenceStep);
 
   playMarker = new MarkerShape(keyBed);
   playMarker->setObjectName(QStringLiteral("Shape1"));
@@ -258,17 +281,21 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     SSCommand *PianoWindow::*button;
     int left, top, width, height;
     const char *caption;
+    const char *name;  // what a screen reader announces
     void (PianoWindow::*clicked)();
   };
   const ButtonInit buttons[4] = {
-      {&PianoWindow::minimizeButton, 9000, 360, 252, 192, "-", &PianoWindow::onMinimizeClicked},
-      {&PianoWindow::closeButton, 9000, 135, 252, 237, "X", &PianoWindow::onCloseClicked},
-      {&PianoWindow::helpButton, 9000, 540, 252, 252, "?", &PianoWindow::onHelpClicked},
-      {&PianoWindow::instrumentMenuButton, 120, 480, 252, 237, "...",
+      {&PianoWindow::minimizeButton, 9000, 360, 252, 192, "-", "Minimieren",
+       &PianoWindow::onMinimizeClicked},
+      {&PianoWindow::closeButton, 9000, 135, 252, 237, "X", "Schließen",
+       &PianoWindow::onCloseClicked},
+      {&PianoWindow::helpButton, 9000, 540, 252, 252, "?", "Hilfe", &PianoWindow::onHelpClicked},
+      {&PianoWindow::instrumentMenuButton, 120, 480, 252, 237, "...", "Instrumente",
        &PianoWindow::onInstrumentMenuClicked}};
   for (int i = 0; i < 4; ++i) {
     const ButtonInit &b = buttons[i];
     auto *button = new SSCommand(this, QString::fromUtf8(b.caption));
+    button->setAccessibleName(QString::fromUtf8(b.name));
     button->setObjectName(QStringLiteral("Command1_%1").arg(i));
     button->setGeometry(TwipRect(b.left, b.top, b.width, b.height));
     button->raise();
@@ -315,6 +342,7 @@ PianoWindow::~PianoWindow() {
 
 void PianoWindow::Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Wayland places windows itself and ignores this; nothing reads the position back.
   move(0, 0);
   {
     // Filling an empty list selects its first entry; that selection is the next step.
@@ -378,6 +406,7 @@ void PianoWindow::PlayKey(int index) {
   }
   Send(NoteOnMessage(channel, note, ChannelVolume[c]));
   RecordHeldNote(note, channel, index);
+  emit HeldNotesChanged().changed();
 }
 
 void PianoWindow::ReleaseAllNotes() {
@@ -389,7 +418,43 @@ void PianoWindow::ReleaseAllNotes() {
       SetKeyPressed(held.keyIndex, false);
   }
   playMarker->hide();
+  playbackSounding_ = false;
+  if (HeldCount == 0) return;
   HeldCount = 0;
+  emit HeldNotesChanged().changed();
+}
+
+void PianoWindow::PlayChord(std::span<const int> keyIndices) {
+  sequenceTimer_.stop();
+  ReleaseAllNotes();
+  for (int index : keyIndices) PlayKey(index);
+  playbackSounding_ = true;
+}
+
+void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
+  sequenceTimer_.stop();
+  ReleaseAllNotes();
+  sequence_.assign(keyIndices.begin(), keyIndices.end());
+  sequenceNext_ = 0;
+  if (sequence_.empty()) return;
+  sequenceTimer_.start(paceMs);
+  SequenceStep();
+}
+
+void PianoWindow::SequenceStep() {
+  ReleaseAllNotes();
+  if (unloading_ || sequenceNext_ >= sequence_.size()) {
+    sequenceTimer_.stop();
+    return;
+  }
+  PlayKey(sequence_[sequenceNext_++]);
+  playbackSounding_ = true;
+}
+
+void PianoWindow::StopPlaying() {
+  sequenceTimer_.stop();
+  // Only what the playback started: notes played since on the keys are released their own way.
+  if (playbackSounding_) ReleaseAllNotes();
 }
 
 void PianoWindow::PianoKeyDown(int keyCode, int shift) {
@@ -496,18 +561,58 @@ void PianoWindow::SetFrameCaption(QGroupBox *frame, const QString &caption) {
 }
 
 void PianoWindow::SetKeyPressed(int index, bool pressed) {
-  SSPanel *key = keys[static_cast<std::size_t>(index)];
-  key->setBevel(pressed ? BevelNone : BevelRaised);
-  key->setAccessibleDescription(pressed ? QStringLiteral("gedrückt")
-                                        : QStringLiteral("nicht gedrückt"));
+  keys[static_cast<std::size_t>(index)]->setPressed(pressed);
 }
 
 void PianoWindow::UpdateKeyNames() {
-  // A key is announced by the note it sounds with the octave shown.
+  // A key is announced by the note it sounds with the octave shown, and white keys are
+  // written with the same name, the Cs with their octave ("C4" is middle C).
+  static const char *const kWhiteNames[12] = {"C", "",  "D", "",  "E", "F",
+                                              "",  "G", "",  "A", "",  "H"};
   const int offset = 12 * octaveSlider->value();
-  for (int i = 0; i < KeyCount; ++i)
-    keys[static_cast<std::size_t>(i)]->setAccessibleName(NoteName(i + offset));
+  for (int i = 0; i < KeyCount; ++i) {
+    PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
+    const int note = i + offset;
+    key->setAccessibleName(NoteName(note));
+    QString label;
+    if (gNoteNamesShown && !IsBlackKey(i)) {
+      label = QString::fromLatin1(kWhiteNames[note % 12]);
+      if (note % 12 == 0) label += QString::number(note / 12 - 1);
+    }
+    key->setNoteLabel(label);
+  }
 }
+
+void PianoWindow::UpdateScaleMarks() {
+  const KeyScale scale = ScaleOfKey(gScaleKey);
+  for (int i = 0; i < KeyCount; ++i) {
+    // The octave offset moves whole octaves, so a key's pitch class is that of its index.
+    const int pc = i % 12;
+    const ScaleMark mark = pc == scale.Tonic         ? ScaleMark::Tonic
+                           : (scale.Mask >> pc) & 1u ? ScaleMark::Scale
+                                                     : ScaleMark::None;
+    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, gScaleMarksShown);
+  }
+}
+
+void PianoWindow::ShowScaleOf(int key) {
+  gScaleKey = key;
+  UpdateScaleMarks();
+}
+
+void PianoWindow::SetScaleMarksShown(bool shown) {
+  gScaleMarksShown = shown;
+  if (scaleMarksAction->isChecked() != shown) scaleMarksAction->setChecked(shown);
+  UpdateScaleMarks();
+}
+
+void PianoWindow::SetNoteNamesShown(bool shown) {
+  gNoteNamesShown = shown;
+  if (noteNamesAction->isChecked() != shown) noteNamesAction->setChecked(shown);
+  UpdateKeyNames();
+}
+
+void PianoWindow::PopupKeyMenu(const QPoint &globalPos) { keyMenu->popup(globalPos); }
 
 int PianoWindow::KeyAtPoint(const QPoint &bedPos) const {
   for (int i = 0; i < KeyCount; ++i)
@@ -553,12 +658,8 @@ void PianoWindow::onCloseClicked() { Unload(); }
 void PianoWindow::onHelpClicked() {
   QPointer<SSCommand> help = helpButton;
   help->setText(QStringLiteral("!"));
-  help->setAccessibleName(QStringLiteral("!"));
   PopupHelpMenu();
-  if (help) {  // the help menu may have closed this window meanwhile
-    help->setText(QStringLiteral("?"));
-    help->setAccessibleName(QStringLiteral("?"));
-  }
+  if (help) help->setText(QStringLiteral("?"));  // the menu may have closed this window
 }
 
 void PianoWindow::onInstrumentMenuClicked() { PopupInstrumentMenu(); }
@@ -699,6 +800,26 @@ void UnloadPianoWindow() {
 }
 
 bool PianoWindowLoaded() { return !gPianoWindow.isNull(); }
+
+void PianoShowScale(int key) {
+  if (key < 0 || key > 11) return;
+  if (gPianoWindow)
+    gPianoWindow->ShowScaleOf(key);
+  else
+    gScaleKey = key;
+}
+
+void PianoPlayChord(std::span<const int> keyIndices) {
+  if (gPianoWindow) gPianoWindow->PlayChord(keyIndices);
+}
+
+void PianoPlaySequence(std::span<const int> keyIndices, int paceMs) {
+  if (gPianoWindow) gPianoWindow->PlaySequence(keyIndices, paceMs);
+}
+
+void PianoStopPlaying() {
+  if (gPianoWindow) gPianoWindow->StopPlaying();
+}
 
 void PianoSelectInstrument(int program) {
   if (!gPianoWindow) return;

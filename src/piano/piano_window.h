@@ -5,15 +5,21 @@
 //
 // The window is created and loaded by ShowPianoWindow (shared/forms.h) and discarded by its
 // unload sequence. Controls are public so that tests can drive the window as a user would.
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <span>
+#include <vector>
 
+#include "piano/key_face.h"
 #include "piano/key_geometry.h"
 #include "threed/threed.h"
 
+class QAction;
 class QComboBox;
 class QTimer;
 class QGroupBox;
+class QMenu;
 class QScrollBar;
 class QProxyStyle;
 
@@ -39,6 +45,7 @@ class PianoKeyBed : public SSPanel {
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
 
  private:
   PianoWindow *window_;
@@ -63,6 +70,22 @@ class PianoWindow : public QWidget {
   // An event from the MIDI input (piano/input_notes.h says what it plays).
   void onInputEvent(const midi::InputEvent &event);
 
+  // Playing from the circle (shared/forms.h): the chord and sequence playback.
+  void PlayChord(std::span<const int> keyIndices);
+  void PlaySequence(std::span<const int> keyIndices, int paceMs);
+  void StopPlaying();
+  bool SequenceRunning() const { return sequenceTimer_.isActive(); }
+
+  // What the keys show: the scale marks of a key (0..11) and the note names on white keys.
+  void ShowScaleOf(int key);
+  void SetScaleMarksShown(bool shown);
+  void SetNoteNamesShown(bool shown);
+  // The key bed's menu (right click): "Tonleiter anzeigen", "Notennamen anzeigen".
+  QMenu *keyMenu = nullptr;
+  QAction *scaleMarksAction = nullptr;
+  QAction *noteNamesAction = nullptr;
+  void PopupKeyMenu(const QPoint &globalPos);
+
   // Sound controls.
   void onInstrumentSelected();
   void onVolumeChanged();
@@ -81,24 +104,24 @@ class PianoWindow : public QWidget {
 
   // Controls. Each carries its name in the form design as objectName, an element of an
   // indexed control array as "Name_index" (keys[7] is "PianoKey_7").
-  SSCommand *minimizeButton = nullptr;            // Command1(0) "-"
-  SSCommand *closeButton = nullptr;               // Command1(1) "X", unloads the window
-  SSCommand *helpButton = nullptr;                // Command1(2) "?"
-  SSCommand *instrumentMenuButton = nullptr;      // Command1(3) "...", the instrument menu
-  PianoKeyBed *keyBed = nullptr;                  // Panel3D3
-  std::array<SSPanel *, piano::KeyCount> keys{};  // PianoKey
-  QWidget *playMarker = nullptr;                  // Shape1
-  QGroupBox *settingsFrame = nullptr;             // Frame1(5), holds the five below
-  QGroupBox *instrumentFrame = nullptr;           // Frame1(0)
-  QGroupBox *volumeFrame = nullptr;               // Frame1(1)
-  QGroupBox *channelFrame = nullptr;              // Frame1(2)
-  QGroupBox *panFrame = nullptr;                  // Frame1(3)
-  QGroupBox *octaveFrame = nullptr;               // Frame1(4)
-  QComboBox *instrumentSelector = nullptr;        // ComboPatch
-  QScrollBar *volumeSlider = nullptr;             // HScroll(0)
-  QScrollBar *channelSlider = nullptr;            // HScroll(1)
-  QScrollBar *panSlider = nullptr;                // HScroll(2)
-  QScrollBar *octaveSlider = nullptr;             // HScroll(3)
+  SSCommand *minimizeButton = nullptr;                 // Command1(0) "-"
+  SSCommand *closeButton = nullptr;                    // Command1(1) "X", unloads the window
+  SSCommand *helpButton = nullptr;                     // Command1(2) "?"
+  SSCommand *instrumentMenuButton = nullptr;           // Command1(3) "...", the instrument menu
+  PianoKeyBed *keyBed = nullptr;                       // Panel3D3
+  std::array<PianoKeyFace *, piano::KeyCount> keys{};  // PianoKey
+  QWidget *playMarker = nullptr;                       // Shape1
+  QGroupBox *settingsFrame = nullptr;                  // Frame1(5), holds the five below
+  QGroupBox *instrumentFrame = nullptr;                // Frame1(0)
+  QGroupBox *volumeFrame = nullptr;                    // Frame1(1)
+  QGroupBox *channelFrame = nullptr;                   // Frame1(2)
+  QGroupBox *panFrame = nullptr;                       // Frame1(3)
+  QGroupBox *octaveFrame = nullptr;                    // Frame1(4)
+  QComboBox *instrumentSelector = nullptr;             // ComboPatch
+  QScrollBar *volumeSlider = nullptr;                  // HScroll(0)
+  QScrollBar *channelSlider = nullptr;                 // HScroll(1)
+  QScrollBar *panSlider = nullptr;                     // HScroll(2)
+  QScrollBar *octaveSlider = nullptr;                  // HScroll(3)
   // The sliders in the order of the key map's slider numbers (piano/keymap.h).
   std::array<QScrollBar *, 4> sliders() const {
     return {volumeSlider, channelSlider, panSlider, octaveSlider};
@@ -123,6 +146,8 @@ class PianoWindow : public QWidget {
   static void SetFrameCaption(QGroupBox *frame, const QString &caption);
   void SetKeyPressed(int index, bool pressed);
   void UpdateKeyNames();
+  void UpdateScaleMarks();
+  void SequenceStep();
   void RunControlKey(int keyCode);
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
@@ -140,6 +165,12 @@ class PianoWindow : public QWidget {
   bool hasKeyboard_ = false;
   bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
   QTimer *shiftWatch_ = nullptr;
+  // Playback from the circle: the keys of a running sequence and the next one's place, and
+  // whether notes it started may still sound.
+  QTimer sequenceTimer_;
+  std::vector<int> sequence_;
+  std::size_t sequenceNext_ = 0;
+  bool playbackSounding_ = false;
 };
 
 // The loaded piano window, nullptr while it is not loaded.

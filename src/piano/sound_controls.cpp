@@ -23,9 +23,8 @@ ShortMessage PanMessage(int channel, int pan) {
 
 std::vector<ShortMessage> StoredChannelMessages() {
   std::vector<ShortMessage> out;
-  out.reserve(2 * ChannelCount);
-  // Programs first: a program change waits until the messages queued before it have been
-  // played, so interleaving them with the pans would wait once per channel.
+  out.reserve(std::size_t{2} * ChannelCount);
+  // Every channel's program first, then the pans.
   for (int c = 0; c < ChannelCount; ++c)
     out.push_back(ProgramChangeMessage(c, ChannelInstrument[static_cast<std::size_t>(c)]));
   for (int c = 0; c < ChannelCount; ++c)

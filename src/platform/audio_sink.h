@@ -10,8 +10,15 @@ namespace zan::midi {
 
 // Fills `frames` stereo frames: sample i of the left channel at left[i * step], of the right
 // channel at right[i * step] (step 2 with left + 1 == right for interleaved buffers, 1 for
-// separate ones). Called on the sink's audio thread.
-using RenderFunction = std::function<void(float *left, float *right, int frames, int step)>;
+// separate ones). Called on the sink's audio thread. Returns true when the sink may pause
+// now: nothing sounds and nothing waits to be played.
+using RenderFunction = std::function<bool(float *left, float *right, int frames, int step)>;
+// Whether the synthesizer still wants the sink paused: a pause asked for by the render
+// function may be carried out a moment later, and a note may have come in between.
+using IdleFunction = std::function<bool()>;
+
+// The name under which desktops' volume controls show the program's sound.
+inline constexpr const char *kApplicationName = "ZAN Quintenzirkel";
 
 class AudioSink {
  public:
@@ -36,6 +43,20 @@ class AudioSink {
   // True once the sound system went away under a started output (a server that ended or
   // crashed); the owner replaces the sink with a new one when the server is back.
   virtual bool lost() const { return false; }
+
+  // Sinks that pause while idle. The pause (when render asked for it and idle() still
+  // holds) and wake() are taken under the sink's own lock, so a note sent just as the sink
+  // pauses wakes it again. Sinks that cannot pause ignore both.
+  void setIdleFunction(IdleFunction idle) { idle_ = std::move(idle); }
+  // Any thread: a paused sink plays again.
+  virtual void wake() {}
+  virtual bool paused() const { return false; }
+
+ protected:
+  bool stillIdle() const { return idle_ && idle_(); }
+
+ private:
+  IdleFunction idle_;
 };
 
 }  // namespace zan::midi

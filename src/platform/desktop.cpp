@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,6 +42,8 @@ void SetCursorPos(int x, int y) {
     recorder->cursor.append({x, y});
     return;
   }
+  // Wayland lets no client move the pointer: the pointer stays where the user left it.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   QCursor::setPos(x, y);
 }
 

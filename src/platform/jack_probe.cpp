@@ -109,6 +109,8 @@ JackWatch::~JackWatch() {
   // A client of an ended server is not closed: libjack has let go of it already, and closing
   // it then crashes. It is kept for the rest of the run.
   if (state_->gone) {
+    // Out of memory here ends the program anyway.
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new)
     static auto *kept = new std::vector<State *>;
     kept->push_back(state_);
     return;

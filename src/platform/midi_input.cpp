@@ -405,6 +405,7 @@ bool MidiInput::open(const InputSelection &selection) {
     for (auto &source : backend->sources()) all.emplace_back(backend.get(), std::move(source));
   if (selection.mode == InputSelection::Mode::Port) {
     std::vector<std::string> names;
+    names.reserve(all.size());
     for (const auto &entry : all) names.push_back(entry.second.name);
     if (const auto index = ResolveInputPort(selection.port, names);
         index && all[*index].first->connect(all[*index].second.name))

@@ -6,23 +6,31 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/audio_idle.h"
+#include "platform/audio_limiter.h"
 #include "platform/bounded_call.h"
 #include "platform/jack_probe.h"
+#include "platform/pipewire_stream.h"
 #include "platform/pulse_stream.h"
 
 namespace zan::midi {
 namespace {
 
-// FluidSynth's default gain of 0.2 is too quiet beside other programs; 0.6 keeps a
-// ten-note fortissimo chord of the GM piano just under full scale.
-constexpr double kGain = 0.6;
+// FluidSynth's default gain of 0.2 is far quieter than other players: at 3.0 one note at
+// velocity 100 peaks about 8 dB under full scale, as loud as theirs. Chords go over full
+// scale then, and the limiter brings them under it.
+constexpr double kGain = 3.0;
+// A block whose samples all stay under this (the last bit of 16-bit audio) is silent.
+constexpr float kSilence = 1.0f / 32768;
 constexpr int kOfflineRate = 48000;
 using Clock = std::chrono::steady_clock;
 // The time the audio open may take in all, and the part a PulseAudio server has to answer:
@@ -52,6 +60,11 @@ off_t FileSize(const std::string &path) {
 }
 
 void SilentLog(int, const char *, void *) {}
+
+// ZAN_AUDIO's value as the output it names: "pulse" is the older name of "pulseaudio".
+std::string AudioChoice(const std::string &audio) {
+  return audio == "pulse" ? "pulseaudio" : audio;
+}
 
 // The program keeps no log: FluidSynth's messages (a failed driver while the next one is
 // tried, a soundfont that does not load) are dropped; failures reach the user as the
@@ -108,26 +121,14 @@ bool Playable(MidiMessage message) {
 // It has settings of its own, which live as long as it may still be opening.
 struct DriverTarget {
   std::mutex mutex;
-  fluid_synth_t *synth = nullptr;
+  SynthDevice::Impl *impl = nullptr;
   fluid_settings_t *settings = new_fluid_settings();
   ~DriverTarget() {
     if (settings) delete_fluid_settings(settings);
   }
 
   // FluidSynth's audio thread, through new_fluid_audio_driver2.
-  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
-    auto *target = static_cast<DriverTarget *>(self);
-    std::unique_lock<std::mutex> lock(target->mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !target->synth) {
-      for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
-      return FLUID_OK;
-    }
-    if (nfx == 0) {
-      float *mixed[4] = {out[0], out[1], out[0], out[1]};
-      return fluid_synth_process(target->synth, len, 4, mixed, nout, out);
-    }
-    return fluid_synth_process(target->synth, len, nfx, fx, nout, out);
-  }
+  static int Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]);
 };
 
 }  // namespace
@@ -139,7 +140,8 @@ struct SynthDevice::Impl {
   std::shared_ptr<DriverTarget> driverTarget;
   double driverLatencyMs = 0;
 
-  // The own stream, replaced by the reconnecting thread when its server went away.
+  // The own stream (native PipeWire or PulseAudio), replaced by the reconnecting thread
+  // when its server went away.
   mutable std::mutex sinkMutex;
   std::unique_ptr<AudioSink> sink;
   std::thread reconnector;
@@ -147,8 +149,33 @@ struct SynthDevice::Impl {
   std::condition_variable stopSignal;
   bool stopping = false;
 
-  void renderInto(float *left, float *right, int frames, int step) {
+  audio::IdleGate gate;
+  audio::Limiter limiter;
+  std::atomic<long> renderedFrames{0};
+  // Set by every message since the audio thread began its present block: a block that
+  // took a message in does not end in a pause.
+  std::atomic<bool> sentDuringBlock{false};
+
+  // The own stream's audio thread: true when the stream may pause.
+  bool renderBlock(float *left, float *right, int frames, int step) {
+    sentDuringBlock.store(false);
     fluid_synth_write_float(synth, frames, left, 0, step, right, 0, step);
+    return afterRender(left, right, frames, step);
+  }
+
+  // Limits the block, counts it and says whether the stream may pause now: no voice
+  // sounds, the block is silent (the reverb's tail has died away) and no message came in.
+  bool afterRender(float *left, float *right, int frames, int step) {
+    if (step == 2 && right == left + 1)
+      limiter.processInterleaved(left, frames);
+    else
+      limiter.processPlanar(left, right, frames);
+    renderedFrames.fetch_add(frames, std::memory_order_relaxed);
+    float peak = 0;
+    for (int i = 0; i < frames; ++i)
+      peak = std::max({peak, std::fabs(left[i * step]), std::fabs(right[i * step])});
+    const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
+    return gate.afterBlock(frames, quiet, [this] { return !sentDuringBlock.load(); });
   }
 
   ~Impl() {
@@ -168,6 +195,36 @@ struct SynthDevice::Impl {
     if (settings) delete_fluid_settings(settings);
   }
 };
+
+namespace {
+
+int DriverTarget::Render(void *self, int len, int nfx, float *fx[], int nout, float *out[]) {
+  auto *target = static_cast<DriverTarget *>(self);
+  std::unique_lock<std::mutex> lock(target->mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !target->impl) {
+    for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    return FLUID_OK;
+  }
+  fluid_synth_t *synth = target->impl->synth;
+  int result;
+  if (nfx == 0) {
+    float *mixed[4] = {out[0], out[1], out[0], out[1]};
+    result = fluid_synth_process(synth, len, 4, mixed, nout, out);
+  } else {
+    result = fluid_synth_process(synth, len, nfx, fx, nout, out);
+  }
+  // FluidSynth's drivers cannot pause: only the limiter and the count apply.
+  if (nout >= 2) target->impl->afterRender(out[0], out[1], len, 1);
+  return result;
+}
+
+// A new stream of the same kind as the one that was lost.
+std::unique_ptr<AudioSink> NewSinkLike(const std::string &name, double targetMs, double seconds) {
+  if (name == "pipewire-stream") return NewPipeWireStream(seconds);
+  return std::make_unique<PulseStream>(targetMs, seconds);
+}
+
+}  // namespace
 
 SynthOptions SynthOptions::FromEnvironment() {
   SynthOptions options;
@@ -209,22 +266,30 @@ bool SynthDevice::open() {
   if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
 
   impl_ = std::make_unique<Impl>();
-  const std::string &audio = options_.audio;
-  std::unique_ptr<PulseStream> pulse;
+  const std::string audio = AudioChoice(options_.audio);
+  std::unique_ptr<AudioSink> sink;
   bool pulseHung = false;
   // The server's rate is learnt before the synthesizer exists, so no resampling follows.
-  if (audio.empty() || audio == "pulse") {
-    pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+  // A PipeWire server is taken natively; the PulseAudio stream serves PulseAudio desktops.
+  sampleRate_ = kOfflineRate;
+  if (audio.empty() || audio == "pipewire") {
+    sink = NewPipeWireStream(kOpenConnectSeconds);
+    if (!sink || !sink->connect()) {
+      sink.reset();
+      if (audio == "pipewire") return (close(), false);
+    }
+  }
+  if (!sink && (audio.empty() || audio == "pulseaudio")) {
+    auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
     if (pulse->connect()) {
-      sampleRate_ = static_cast<int>(pulse->sampleRate());
+      sink = std::move(pulse);
     } else {
       pulseHung = pulse->serverHung();
-      pulse.reset();
-      if (audio == "pulse") return (close(), false);
+      if (audio == "pulseaudio") return (close(), false);
     }
-  } else {
-    sampleRate_ = kOfflineRate;
   }
+  if (sink) sampleRate_ = static_cast<int>(sink->sampleRate());
+  impl_->limiter = audio::Limiter(sampleRate_);
 
   impl_->settings = new_fluid_settings();
   if (!impl_->settings) return (close(), false);
@@ -240,15 +305,28 @@ bool SynthDevice::open() {
     output_ = "none";
     return true;
   }
-  if (pulse) {
-    if (startSink(std::move(pulse))) {
+  if (sink) {
+    const bool native = sink->name() == "pipewire-stream";
+    if (startSink(std::move(sink))) {
       startReconnecting();
       return true;
     }
-    if (audio == "pulse") return (close(), false);
+    if (audio == "pipewire" || audio == "pulseaudio") return (close(), false);
+    // A PipeWire server whose native stream does not start: its PulseAudio layer may,
+    // when there is time left.
+    if (native && Clock::now() < deadline) {
+      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
+      if (pulse->connect() && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
+          startSink(std::move(pulse))) {
+        startReconnecting();
+        return true;
+      }
+    }
   }
+  if (audio.rfind("fluidsynth:", 0) == 0)
+    return openFluidDriver(audio.substr(11), deadline) || (close(), false);
   if (!audio.empty()) return openFluidDriver(audio, deadline) || (close(), false);
-  for (const char *driver : {"pulseaudio", "pipewire", "alsa", "jack"}) {
+  for (const char *driver : {"jack", "pulseaudio", "alsa"}) {
     // A server that accepted and never answered the stream would keep this driver waiting
     // as well.
     if (pulseHung && std::strcmp(driver, "pulseaudio") == 0) continue;
@@ -257,13 +335,19 @@ bool SynthDevice::open() {
   return (close(), false);
 }
 
+// The own stream; it pauses while nothing sounds and wakes on the next message.
 bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
   Impl *impl = impl_.get();
+  impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
+  sink->setIdleFunction([impl] { return impl->gate.idle(); });
   const bool started =
       sink->start([impl](float *left, float *right, int frames,
-                         int step) { impl->renderInto(left, right, frames, step); },
+                         int step) { return impl->renderBlock(left, right, frames, step); },
                   static_cast<std::uint32_t>(sampleRate_));
-  if (!started) return false;
+  if (!started) {
+    impl->gate.setLimit(0);
+    return false;
+  }
   output_ = sink->name();
   std::lock_guard<std::mutex> lock(impl_->sinkMutex);
   impl_->sink = std::move(sink);
@@ -271,13 +355,14 @@ bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
 }
 
 // A server that went away (ended, crashed, restarted after an update) is looked for again
-// every half second, on a thread of its own, and the stream is started anew on it; the
-// synthesizer and everything sent to it stay as they are.
+// every half second, on a thread of its own, and a stream of the same kind is started anew
+// on it; the synthesizer and everything sent to it stay as they are.
 void SynthDevice::startReconnecting() {
   Impl *impl = impl_.get();
   const double targetMs = options_.targetLatencyMs;
   const auto rate = static_cast<std::uint32_t>(sampleRate_);
-  impl->reconnector = std::thread([impl, targetMs, rate] {
+  const std::string kind = output_;
+  impl->reconnector = std::thread([impl, targetMs, rate, kind] {
     std::unique_lock<std::mutex> stop(impl->stopMutex);
     while (
         !impl->stopSignal.wait_for(stop, kReconnectInterval, [impl] { return impl->stopping; })) {
@@ -286,12 +371,15 @@ void SynthDevice::startReconnecting() {
         if (!impl->sink || !impl->sink->lost()) continue;
       }
       stop.unlock();
-      auto fresh = std::make_unique<PulseStream>(targetMs, kReconnectConnectSeconds);
-      const bool ok =
-          fresh->connect() &&
-          fresh->start([impl](float *left, float *right, int frames,
-                              int step) { impl->renderInto(left, right, frames, step); },
-                       rate);
+      std::unique_ptr<AudioSink> fresh = NewSinkLike(kind, targetMs, kReconnectConnectSeconds);
+      bool ok = false;
+      if (fresh) {
+        fresh->setIdleFunction([impl] { return impl->gate.idle(); });
+        ok = fresh->connect() && fresh->sampleRate() == rate &&
+             fresh->start([impl](float *left, float *right, int frames,
+                                 int step) { return impl->renderBlock(left, right, frames, step); },
+                          rate);
+      }
       std::unique_ptr<AudioSink> old;
       if (ok) {
         std::lock_guard<std::mutex> lock(impl->sinkMutex);
@@ -316,7 +404,7 @@ bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point d
   int periods = 2;
   if (driver == "pulseaudio" || driver == "pipewire") period = 512;  // 256 underruns often
   auto target = std::make_shared<DriverTarget>();
-  target->synth = impl_->synth;
+  target->impl = impl_.get();
   fluid_settings_t *s = target->settings;
   if (!s) return false;
   fluid_settings_setnum(s, "synth.sample-rate", sampleRate_);
@@ -336,7 +424,7 @@ bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point d
       left);
   if (!made || !*made) {
     std::lock_guard<std::mutex> lock(target->mutex);
-    target->synth = nullptr;
+    target->impl = nullptr;
     return false;
   }
   impl_->driver = *made;
@@ -352,6 +440,19 @@ bool SynthDevice::send(MidiMessage message) {
   if (!impl_ || !impl_->synth || !Playable(message)) return false;
   // FluidSynth's calls may come from any thread; it hands voice changes to its renderer.
   Apply(impl_->synth, message);
+  // The message keeps the own stream from pausing, or wakes it when it has paused; the
+  // check is one step against the audio thread's decision to pause.
+  bool woken = false;
+  impl_->gate.send(
+      [this] {
+        impl_->sentDuringBlock.store(true);
+        return true;
+      },
+      woken);
+  if (woken) {
+    std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+    if (impl_->sink) impl_->sink->wake();
+  }
   return true;
 }
 
@@ -367,7 +468,16 @@ void SynthDevice::render(float *left, float *right, int frames) {
     if (impl_->sink) return;
   }
   fluid_synth_write_float(impl_->synth, frames, left, 0, 1, right, 0, 1);
+  impl_->afterRender(left, right, frames, 1);
 }
+
+bool SynthDevice::outputPaused() const {
+  if (!impl_) return false;
+  std::lock_guard<std::mutex> lock(impl_->sinkMutex);
+  return impl_->sink && impl_->sink->paused();
+}
+
+long SynthDevice::renderedFrames() const { return impl_ ? impl_->renderedFrames.load() : 0; }
 
 double SynthDevice::configuredLatencyMs() const {
   if (!impl_) return 0;

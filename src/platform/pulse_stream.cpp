@@ -4,6 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "platform/audio_realtime.h"
+
 #ifdef ZAN_HAVE_PULSE
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -33,10 +35,11 @@ struct PulseStream::Impl {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
     pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "ZAN Midi Piano");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kApplicationName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "zan-quintenzirkel");
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     context_ =
-        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "ZAN Midi Piano", props);
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), kApplicationName, props);
     pa_proplist_free(props);
     if (!context_) return false;
     pa_context_set_state_callback(context_, &Impl::ContextState, this);
@@ -132,6 +135,19 @@ struct PulseStream::Impl {
     render_ = nullptr;
   }
 
+  // Any thread: a corked stream drops the silence it still holds and plays again, so the
+  // note that woke it sounds after no more than the stream's target latency.
+  void wake() {
+    if (!stream_) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (corked_.load() && !(idle_ && idle_())) {
+      corked_ = false;
+      if (pa_operation *op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+      if (pa_operation *op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+  }
+
   double latencyMs() const {
     if (!stream_) return 0;
     pa_threaded_mainloop_lock(loop_);
@@ -175,7 +191,7 @@ struct PulseStream::Impl {
     if (!attr) return 0;
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
     const double sinkMs = timing ? static_cast<double>(timing->configured_sink_usec) / 1000.0 : 0;
-    return 1000.0 * static_cast<double>(attr->tlength / kFrameBytes) / rate_ + sinkMs;
+    return 1000.0 * static_cast<double>(attr->tlength) / kFrameBytes / rate_ + sinkMs;
   }
 
   static void ContextState(pa_context *context, void *self) {
@@ -217,9 +233,13 @@ struct PulseStream::Impl {
     return !timedOut_;
   }
 
-  // Runs on the mainloop thread: renders exactly what the server asks for.
+  // Runs on the mainloop thread: renders exactly what the server asks for, and corks the
+  // stream once the synthesizer has gone idle.
   static void Write(pa_stream *stream, std::size_t bytes, void *self) {
     auto *out = static_cast<Impl *>(self);
+    if (!out->promoted_) out->promoted_ = (audio::PromoteToRealtime(), true);
+    if (out->corked_.load()) return;
+    bool goIdle = false;
     while (bytes >= kFrameBytes) {
       void *data = nullptr;
       std::size_t chunk = bytes;
@@ -230,10 +250,15 @@ struct PulseStream::Impl {
         return;
       }
       float *samples = static_cast<float *>(data);
-      out->render_(samples, samples + 1, static_cast<int>(frames), 2);
+      goIdle = out->render_(samples, samples + 1, static_cast<int>(frames), 2) || goIdle;
       for (std::size_t i = 0; i < 2 * frames; ++i) samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
       pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
       bytes -= frames * kFrameBytes;
+    }
+    // A note sent since the render asked for the pause has already cleared the idleness.
+    if (goIdle && out->idle_ && out->idle_()) {
+      out->corked_ = true;
+      if (pa_operation *op = pa_stream_cork(stream, 1, nullptr, nullptr)) pa_operation_unref(op);
     }
   }
 
@@ -241,6 +266,8 @@ struct PulseStream::Impl {
   // when that repeats, the buffer grows a step.
   static void Underflow(pa_stream *stream, void *self) {
     auto *out = static_cast<Impl *>(self);
+    // The last buffer before a cork runs out too: that is no gap.
+    if (out->corked_.load()) return;
     ++out->underruns_;
     if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
     out->underrunsSinceStep = 0;
@@ -259,6 +286,9 @@ struct PulseStream::Impl {
   pa_context *context_ = nullptr;
   pa_stream *stream_ = nullptr;
   RenderFunction render_;
+  IdleFunction idle_;
+  std::atomic<bool> corked_{false};
+  bool promoted_ = false;
   bool running_ = false;
   bool timedOut_ = false;
   bool hung_ = false;
@@ -281,7 +311,10 @@ PulseStream::~PulseStream() = default;
 bool PulseStream::Available() { return true; }
 bool PulseStream::connect() { return impl_->connect(); }
 std::uint32_t PulseStream::sampleRate() const { return impl_->serverRate(); }
+void PulseStream::wake() { impl_->wake(); }
+bool PulseStream::paused() const { return impl_->corked_.load(); }
 bool PulseStream::start(RenderFunction render, std::uint32_t rate) {
+  impl_->idle_ = [this] { return stillIdle(); };
   return impl_->startStream(std::move(render), rate, impl_->targetMs_);
 }
 bool PulseStream::lost() const { return impl_->lost_; }
@@ -299,6 +332,8 @@ PulseStream::~PulseStream() = default;
 bool PulseStream::Available() { return false; }
 bool PulseStream::connect() { return false; }
 std::uint32_t PulseStream::sampleRate() const { return 48000; }
+void PulseStream::wake() {}
+bool PulseStream::paused() const { return false; }
 bool PulseStream::start(RenderFunction, std::uint32_t) { return false; }
 bool PulseStream::lost() const { return false; }
 bool PulseStream::serverHung() const { return false; }

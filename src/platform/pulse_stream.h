@@ -24,6 +24,8 @@ class PulseStream final : public AudioSink {
   double configuredLatencyMs() const override;
   int underruns() const override;
   double streamLatencyMs() const override;
+  void wake() override;
+  bool paused() const override;
   bool lost() const override;
 
   // After a failed connect(): whether the server accepted the connection but did not answer

@@ -1,5 +1,7 @@
 #pragma once
 // How the windows reach each other. Each window's file implements its own entries.
+#include <span>
+
 #include "shared/program_end.h"
 
 class QWidget;
@@ -17,6 +19,17 @@ bool PianoWindowLoaded();
 // Sets the selected entry of the piano window's instrument selector (runs its selection
 // handling); nothing happens while the piano window is not loaded.
 void PianoSelectInstrument(int program);
+// The key (0..11) selected on the circle: the piano marks its major scale on the keys. Kept
+// for the run, so a piano window loaded later marks it too.
+void PianoShowScale(int key);
+// Chords and scales played from the circle, through the piano's own way of playing a key.
+// Each first releases what sounds, then plays the key indices: PianoPlayChord all at once,
+// PianoPlaySequence one after the other, each sounding paceMs and released before the next.
+// PianoStopPlaying releases what they started (and stops a sequence). Nothing happens while
+// the piano window is not loaded.
+void PianoPlayChord(std::span<const int> keyIndices);
+void PianoPlaySequence(std::span<const int> keyIndices, int paceMs);
+void PianoStopPlaying();
 
 // Instrument list window (src/instrument_list): pop up a menu at the pointer and
 // return when it has closed.

@@ -173,7 +173,7 @@ QString SettingsName() { return QString::fromLatin1(SettingsFileName); }
 QString SettingsEntryIn(const QString &dir) {
   if (dir.isEmpty()) return {};
   const QDir d(dir);
-  const QString exact = d.filePath(SettingsName());
+  QString exact = d.filePath(SettingsName());
   const QFileInfo exactInfo(exact);
   if ((exactInfo.exists() || exactInfo.isSymLink()) && !exactInfo.isDir()) return exact;
   const QStringList names =
@@ -199,13 +199,13 @@ QString SettingsConfigDir() {
 }
 
 QString SettingsFilePath() {
-  const QString inConfig = SettingsEntryIn(SettingsConfigDir());
+  QString inConfig = SettingsEntryIn(SettingsConfigDir());
   if (!inConfig.isEmpty()) return inConfig;
   return SettingsPathIn(ProgramDir.isEmpty() ? SettingsConfigDir() : ProgramDir);
 }
 
 QString SettingsWritePath() {
-  const QString inConfig = SettingsEntryIn(SettingsConfigDir());
+  QString inConfig = SettingsEntryIn(SettingsConfigDir());
   if (!inConfig.isEmpty()) return inConfig;
   return SettingsPathIn(DataDir());
 }

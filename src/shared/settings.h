@@ -69,7 +69,7 @@ QByteArray SerializeSettings(const ChannelSettings &settings);
 
 // A settings file larger than this is damaged (the program writes about 400 bytes): it is not
 // read, and the defaults stay.
-inline constexpr qint64 MaxSettingsFileSize = 64 * 1024;
+inline constexpr qint64 MaxSettingsFileSize = qint64{64} * 1024;
 
 // Writes the file through a temporary file in the same directory that replaces the entry at
 // `path` only once it is complete and on the disk (ReplaceFile): a failed write (read-only

@@ -2,8 +2,10 @@
 """Scenarios on other desktops than the plain X server: a dark desktop palette, and a
 Wayland compositor. Run like scenarios.py (NAME, or --list)."""
 
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -12,8 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import a11y  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import check, scenario  # noqa: E402
-from session import ABOUT, K, MAIN, SETTINGS, TERMS, Session  # noqa: E402
+from scenarios import check, equal, scenario  # noqa: E402
+from session import ABOUT, K, MAIN, PIANO, SETTINGS, TERMS, Session  # noqa: E402
 from zanrig import poll  # noqa: E402
 
 # Only the scenarios of this file.
@@ -161,62 +163,168 @@ def dark_palette(s: Session):
     check_window_text(s, rig, boxes[0], "message box", "message.png")
 
 
+WESTON_SOCKET = "zan-wayland"
+
+
+def weston_missing():
+    """Why weston with its X11 and headless backends cannot run here, or None."""
+    if not shutil.which("weston"):
+        return "weston is not installed"
+    for backend in ("x11", "headless"):
+        if not glob.glob(f"/usr/lib/*/libweston-*/{backend}-backend.so"):
+            return f"weston's {backend} backend is not installed"
+    return None
+
+
 def start_weston(rig):
     """Weston with its X11 backend in the rig's X server: its window takes XTest keys and
-    hands them to the focused Wayland surface. Returns the Wayland socket name."""
-    socket = "zan-wayland"
+    hands them to the focused Wayland surface, with the X server's keyboard layout."""
     rig._spawn("weston", ["weston", "--backend=x11-backend.so", "--use-pixman",
-                          f"--socket={socket}", "--idle-time=0", "--width=1200",
+                          f"--socket={WESTON_SOCKET}", "--idle-time=0", "--width=1200",
                           "--height=900", "--no-config"])
-    poll("the Wayland socket", lambda: os.path.exists(os.path.join(rig.runtime, socket)), 15)
+    poll("the Wayland socket",
+         lambda: os.path.exists(os.path.join(rig.runtime, WESTON_SOCKET)), 15)
     rig.weston_window = int(poll(
         "the compositor's X window",
         lambda: rig.xdotool("search", "--class", "^Weston Compositor$").split(),
         15)[0])
-    return socket
+    return WESTON_SOCKET
 
 
-# Not registered yet: the windows show and take the first key, but after the About window
-# closes, the key meant for the main window does not open the piano.
+def wait_active(s, title):
+    """Waits until the compositor has given the window the keyboard: after a window
+    closes, weston hands it back only at the end of its close animation, and keys sent
+    before that reach no window at all."""
+    poll(f"{title!r} to be active", lambda: "active" in s.window(title).states, 10, 0.03)
+
+
+def screen_colours(rig, name):
+    """Pixels of the windows' grey face and of white (the piano's keys) on the screen."""
+    data = Shot(rig, rig.log_path(name)).data
+    pixels = [data[i:i + 3] for i in range(0, len(data), 3)]
+    return pixels.count(bytes((192, 192, 192))), pixels.count(bytes((255, 255, 255)))
+
+
+@scenario
 def wayland(s: Session):
-    """The program on a Wayland compositor of its own, through Qt's Wayland platform:
-    both windows show, a key on the main window opens the piano and a key there sounds
-    its note (keys by their physical position, as on X11)."""
+    """The program on a Wayland compositor of its own, through Qt's Wayland platform: the
+    About and main windows show, a key on the main window opens the piano beside it, keys
+    there sound their notes by physical position (under a French layout, where the key in
+    Q's place types "a"), and a second start is refused with its message box."""
     rig = s.rig
+    # A layout whose symbols differ from the positions: the notes must not move with them.
+    subprocess.run(["setxkbmap", "-layout", "fr"], env=rig.env, check=True, timeout=10)
     socket = start_weston(rig)
     workdir = os.path.join(rig.root, "wayland-prog")
     os.makedirs(workdir)
     seed_settings(os.path.join(workdir, SETTINGS))
     s.recorder()
-    s.start(workdir=workdir, env={"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket,
-                                  "DISPLAY": ""})
+    env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket, "DISPLAY": ""}
+    s.start(workdir=workdir, env=env)
     s.window(ABOUT)
     check(s.showing(MAIN), "the main window does not show under the About window")
     rig.focus(rig.weston_window)
+    wait_active(s, ABOUT)
     rig.key(K["Return"])
     a11y.no_window(s.app, ABOUT)
-    # The compositor gives the keyboard back to no window of its own accord: a click on
-    # the main window's grey face (found on the screen: Wayland tells no client where its
-    # windows are) activates it.
-    def grey_face():
-        shot = Shot(rig, rig.log_path("wayland-main.png"))
-        return [(x, y) for y in range(0, shot.height, 4) for x in range(0, shot.width, 4)
-                if max(abs(c - 192) for c in shot.pixel(x, y)) <= 3]
+    check(not rig.windows(MAIN), "the program opened an X window instead of a Wayland one")
+    wait_active(s, MAIN)
+    # The main window (about 400 by 350 pixels) is painted on the compositor's screen.
+    def main_painted():
+        grey, _ = screen_colours(rig, "wayland-main.png")
+        return grey > 100_000 and grey
 
-    grey = poll("the main window on the compositor's screen", grey_face, 10, 0.3)
-    xs, ys = sorted(p[0] for p in grey), sorted(p[1] for p in grey)
-    rig.click(xs[len(xs) // 2], min(ys) + 4)
+    main_face = poll("the main window painted", main_painted, 10, 0.3)
     rig.key(K["P"])
     s.piano()
     check(s.showing(MAIN), "the main window went away when the piano opened")
-    since = s.mark()
-    rig.key_down(K["T"])
-    try:
-        s.expect_notes([72], since, "T on the piano under Wayland")
-    finally:
-        rig.key_up(K["T"])
-    rig.screenshot(rig.log_path("wayland.png"))
+    wait_active(s, PIANO)
+    # The piano's white keys (about 600 by 50 pixels) join the main window's grey face.
+    def both_painted():
+        grey, white = screen_colours(rig, "wayland.png")
+        return grey >= main_face and white > 20_000
+
+    poll("the piano painted beside the main window", both_painted, 10, 0.3)
+    # (key code, note): T, then the keys in Q's and A's places, which type "a" and "q".
+    for code, note in ((K["T"], 72), (K["Q"], 65), (K["A"], 49)):
+        since = s.mark()
+        rig.key_down(code)
+        try:
+            s.expect_notes([note], since, f"key code {code} on the piano under Wayland")
+        finally:
+            rig.key_up(code)
+        s.expect_silence(s.mark(), f"key code {code} released")
+    # The one-instance lock holds on Wayland as well.
+    first, first_app = s.program, s.app
+    second = s.start(env=env)
+    box = s.window(MAIN)
+    check(box.role in ("alert", "dialog"), f"second start shows a {box.role}, not a message box")
+    texts = [n.name for n in a11y.find(box, role="label")]
+    check("Das Programm läuft schon !" in texts, f"second start message: {texts!r}")
+    wait_active(s, MAIN)
+    rig.key(K["Return"])
+    equal(s.wait_exit(10), 0, "exit status of the second start")
+    equal(second.files(), [], "files left by the second start")
+    check(first.running(), "the first instance ended at the second start")
+    s.program, s.app = first, first_app
+    # Wayland lets no client move the pointer: the About window leaves it alone, without
+    # a warning.
+    with open(first.log, errors="replace") as f:
+        output = f.read()
+    check("cursor position" not in output, f"the pointer move was tried: {output.strip()!r}")
+
+
+@scenario
+def wayland_headless(s: Session):
+    """On weston's headless backend (a compositor with no screen, keyboard or pointer) the
+    program starts through Qt's Wayland platform and shows its main window with the About
+    window, both painted (read back through the compositor's screenshot protocol),
+    without a word on its output."""
+    rig = s.rig
+    socket = "zan-wayland-headless"
+    # --debug offers the screenshot protocol.
+    rig._spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman",
+                          f"--socket={socket}", "--idle-time=0", "--width=1024",
+                          "--height=768", "--no-config", "--debug"])
+    poll("the Wayland socket", lambda: os.path.exists(os.path.join(rig.runtime, socket)), 15)
+    workdir = os.path.join(rig.root, "wayland-prog")
+    os.makedirs(workdir)
+    seed_settings(os.path.join(workdir, SETTINGS))
+    env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket, "DISPLAY": ""}
+    program = s.start(workdir=workdir, env=env)
+    s.window(ABOUT)
+    check(s.showing(MAIN), "the main window does not show under the About window")
+    shots = os.path.join(rig.root, "shots")
+    os.makedirs(shots)
+    client_env = {k: v for k, v in rig.env.items() if k != "DISPLAY"}
+    client_env["WAYLAND_DISPLAY"] = socket
+
+    def painted():
+        for f in glob.glob(os.path.join(shots, "*.png")):
+            os.remove(f)
+        subprocess.run(["weston-screenshooter"], cwd=shots, env=client_env, check=True,
+                       capture_output=True, timeout=10)
+        path = glob.glob(os.path.join(shots, "*.png"))[0]
+        shutil.copy(path, rig.log_path("wayland-headless.png"))
+        data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                              check=True, timeout=20).stdout
+        pixels = [data[i:i + 3] for i in range(0, len(data), 3)]
+        # The main window's grey face (about 400 by 350 pixels) and the About window's
+        # dusk picture: purple, red and blue well above green, a colour nothing else shows.
+        grey = pixels.count(bytes((192, 192, 192)))
+        purple = sum(1 for r, g, b in pixels if b > g + 30 and r > g + 10)
+        return grey > 100_000 and purple > 1000
+
+    poll("both windows painted on the compositor's screen", painted, 10, 0.3)
+    check(program.running(), "the program ended")
+    with open(program.log, errors="replace") as f:
+        output = f.read().strip()
+    check(not output, f"the program's output under Wayland: {output!r}")
 
 
 if __name__ == "__main__":
+    # Skipped (CTest's skip code) only where the compositor itself is missing.
+    if sys.argv[1:2] in (["wayland"], ["wayland_headless"]) and weston_missing():
+        print(f"skipped: {weston_missing()}")
+        sys.exit(77)
     sys.exit(scenarios.main())

@@ -9,6 +9,7 @@ The program is taken from $ZAN_PROGRAM. Output of a run (the program's output, t
 servers' logs, and on failure a screenshot, the accessibility tree and the recorded
 sound) goes to $ZAN_E2E_OUTPUT/NAME."""
 
+import math
 import os
 import shutil
 import signal
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 import audio  # noqa: E402
 from session import (ABOUT, INIT_ERROR, INIT_ERROR_TEXT, K, MAIN, PIANO, SETTINGS,  # noqa: E402
-                     TERMS, Session)
+                     TERMS, TWIPS, Session)
 from zanrig import Rig, RigError, poll  # noqa: E402
 
 SCENARIOS = {}
@@ -221,9 +222,14 @@ def open_piano(s: Session, env=None):
     return s.piano()
 
 
+def is_pressed(node):
+    """A key's description starts with its state ("gedrückt" or "nicht gedrückt"), followed
+    by its place in the selected scale (", Tonleiter", ", Grundton")."""
+    return node.description.split(", ")[0] == "gedrückt"
+
+
 def key_pressed(s: Session, name):
-    key = a11y.find_one(s.keybed(), name=name)
-    return key.description == "gedrückt"
+    return is_pressed(a11y.find_one(s.keybed(), name=name))
 
 
 def hold(s: Session, *codes):
@@ -270,7 +276,7 @@ def piano_keyboard(s: Session):
             complaint = audio.check_notes(x[-int(0.3 * audio.RATE):], notes)
             check(complaint is None, f"{what} held for 1.4 s: {complaint}")
             pressed = [n.name for n in a11y.find(s.keybed(),
-                                                  pred=lambda n: n.description == "gedrückt")]
+                                                  pred=is_pressed)]
             check(len(pressed) == len(keys), f"{what} held: keys shown pressed: {pressed}")
         released = s.mark()
         let_go(s, *keys)
@@ -278,7 +284,7 @@ def piano_keyboard(s: Session):
             let_go(s, modifier)
         s.expect_silence(released, f"{what} released")
         poll(f"{what}: keys raised again",
-             lambda: not a11y.find(s.keybed(), pred=lambda n: n.description == "gedrückt"), 3)
+             lambda: not a11y.find(s.keybed(), pred=is_pressed), 3)
     # Keys without a note (D, J, 5) stay silent.
     since = s.mark()
     s.rig.key(K["D"], K["J"], 14)
@@ -355,6 +361,75 @@ def piano_mouse(s: Session):
     released = s.mark()
     s.rig.key(K["D"])
     s.expect_silence(released, "key D pressed and released after the mouse left")
+
+
+def centre_name(s: Session):
+    """The name in the free centre of the circle, read through the accessibility tree."""
+    panel = a11y.find_one(s.window(MAIN), name="Quintenzirkel")
+    cx, cy = panel.x + 2450 / TWIPS, panel.y + 2510 / TWIPS
+    near = [n for n in a11y.find(panel, role="label")
+            if math.hypot(n.cx - cx, n.cy - cy) < 600 / TWIPS]
+    check(len(near) == 1, f"{len(near)} labels in the centre of the circle")
+    return near[0].name
+
+
+# (notation, keys held on the computer keyboard, the name in the centre)
+LINK_CASES = [
+    ("#+b", ("T", "U", "O"), "C"),  # C E G
+    ("#+b", ("E", "T", "U"), "a"),  # A C E
+    ("#+b", (13, "Z", "I"), "Ais"),  # B D F, spelled with table A while C is selected
+    ("#", (13, "Z", "I"), "B"),
+    ("#", ("U", "O", "R", "Z"), "e7/H"),  # E G D over the H below them
+    ("#+b", ("T",), "C"),
+]
+
+
+@scenario
+def circle_piano_link(s: Session):
+    """Chords played on the computer keyboard are named in the centre of the circle, in
+    both notations, and the name goes when the keys are released; a press on a chord block
+    opens the piano if needed and sounds the block's four notes until the mouse button goes
+    up."""
+    s.recorder()
+    s.start_to_main()
+    poll("an empty centre", lambda: centre_name(s) == "", 5)
+    # The minor chord block of C with the piano closed: it opens, then a c e g sound.
+    head = a11y.find_one(s.window(MAIN), name="Moll Akkord")
+    s.rig.mouse_move(head.cx, head.cy)
+    since = s.mark()
+    s.rig.mouse_down()
+    s.piano()
+    s.expect_notes([69, 72, 76, 79], since, "a press on the minor chord block, piano closed")
+    poll("'a7' in the centre", lambda: centre_name(s) == "a7", 5)
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "the minor chord block released")
+    poll("an empty centre after the minor chord block", lambda: centre_name(s) == "", 5)
+    s.piano_focus()
+    for notation, keys, name in LINK_CASES:
+        current = s.button("#+b") if a11y.find(s.window(MAIN), role="push button",
+                                                name="#+b") else s.button("#")
+        if current.name != notation:
+            s.click_button(current.name)
+            poll(f"notation {notation!r}",
+                 lambda: a11y.find(s.window(MAIN), role="push button", name=notation), 5)
+        s.piano_focus()
+        what = f"{'+'.join(str(k) for k in keys)} in {notation!r}"
+        hold(s, *keys)
+        poll(f"{name!r} in the centre for {what}", lambda: centre_name(s) == name, 5)
+        let_go(s, *keys)
+        poll(f"an empty centre after {what}", lambda: centre_name(s) == "", 5)
+    # The major chord block of C: C7 on the middle octave, notes 60 64 67 70.
+    head = a11y.find_one(s.window(MAIN), name="Dur Akkord")
+    s.rig.mouse_move(head.cx, head.cy)
+    since = s.mark()
+    s.rig.mouse_down()
+    s.expect_notes([60, 64, 67, 70], since, "a press on the major chord block")
+    poll("'C7' in the centre", lambda: centre_name(s) == "C7", 5)
+    released = s.mark()
+    s.rig.mouse_up()
+    s.expect_silence(released, "the chord block released")
+    poll("an empty centre after the chord block", lambda: centre_name(s) == "", 5)
 
 
 @scenario
@@ -596,7 +671,8 @@ def main():
     signal.alarm(int(os.environ.get("ZAN_E2E_TIMEOUT", "100")))
     started = time.monotonic()
     status = 1
-    with Rig(name, outdir) as rig:
+    # A scenario may ask for a desktop of its own kind (fn.rig_options: Rig's arguments).
+    with Rig(name, outdir, **getattr(SCENARIOS[name], "rig_options", {})) as rig:
         s = Session(rig)
         try:
             SCENARIOS[name](s)

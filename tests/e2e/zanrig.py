@@ -13,6 +13,7 @@ several rigs (and other programs' servers) can run side by side.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -122,8 +123,9 @@ def _reap(pid):
 
 
 class Rig:
-    def __init__(self, name, outdir=None, width=1280, height=1024, pulse=True):
+    def __init__(self, name, outdir=None, width=1280, height=1024, pulse=True, layout=None):
         self.name = name
+        self.layout = layout  # an XKB symbols file name (e.g. "de") the X server uses
         self.outdir = outdir
         self.width, self.height = width, height
         self.want_pulse = pulse
@@ -209,12 +211,22 @@ class Rig:
                 os.environ[k] = self.env[k]
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
 
+    def _xkb_dir(self):
+        """A copy of the XKB data whose default layout (us) is self.layout: Xvfb takes no
+        layout of its own, and a keymap loaded later does not reach it."""
+        xkb = os.path.join(self.root, "xkb")
+        shutil.copytree("/usr/share/X11/xkb", xkb)
+        shutil.copyfile(os.path.join(xkb, "symbols", self.layout),
+                        os.path.join(xkb, "symbols", "us"))
+        return xkb
+
     def _start_x(self):
         rfd, wfd = os.pipe()
+        layout = ["-xkbdir", self._xkb_dir()] if self.layout else []
         self._spawn(
             "xvfb",
             ["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *layout],
             pass_fds=(wfd,),
         )
         os.close(wfd)
@@ -393,6 +405,20 @@ class Rig:
 
     def key_up(self, code):
         self.xdotool("keyup", _keyarg(code))
+
+    def keysyms(self, code):
+        """The key symbols the X server's keymap has on a key code (all levels)."""
+        out = subprocess.run(["xkbcomp", "-xkb", self.display, "-"], env=self.env,
+                             capture_output=True, text=True, timeout=10)
+        names = dict(re.findall(r"^\s*<(\w+)>\s*=\s*(\d+);", out.stdout, re.M))
+        key = next((k for k, v in names.items() if int(v) == code), None)
+        if key is None:
+            return []
+        m = re.search(r"key <" + key + r">\s*\{([^}]*)\}", out.stdout)
+        return re.findall(r"[A-Za-z_0-9]+", m.group(1).split("[", 2)[-1]) if m else []
+
+    def focused_window(self):
+        return int(self.xdotool("getwindowfocus").strip())
 
     def pointer(self):
         out = self.xdotool("getmouselocation", "--shell")

@@ -236,13 +236,35 @@ class PianoWindowTest : public QObject {
     QCOMPARE(slider->valueInterface()->currentValue().toInt(), 100);
     QCOMPARE(name(p->keys[0]), QString("C 1"));  // key 0 sounds note 24
     QCOMPARE(name(p->keys[37]), QString("Cis 4"));
-    QCOMPARE(name(p->helpButton), QString("?"));
-    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(p->keys[48]);
-    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
+    // The buttons are named by what they do; their captions stay.
+    const std::pair<SSCommand *, const char *> buttons[] = {
+        {p->minimizeButton, "Minimieren"},
+        {p->closeButton, "Schließen"},
+        {p->helpButton, "Hilfe"},
+        {p->instrumentMenuButton, "Instrumente"}};
+    for (const auto &[button, buttonName] : buttons)
+      QCOMPARE(name(button), QString::fromUtf8(buttonName));
+    QCOMPARE(p->helpButton->text(), QString("?"));
+    QCOMPARE(p->closeButton->text(), QString("X"));
+    // Key 48 is a C, the tonic of C major, which is selected at start; 49 is outside it and
+    // 50 a scale note.
+    PianoShowScale(0);
+    auto description = [p](int i) {
+      return QAccessible::queryAccessibleInterface(p->keys[std::size_t(i)])
+          ->text(QAccessible::Description);
+    };
+    QCOMPARE(description(48), QStringLiteral("nicht gedrückt, Tonleiter, Grundton"));
+    QCOMPARE(description(49), QStringLiteral("nicht gedrückt"));
+    QCOMPARE(description(50), QStringLiteral("nicht gedrückt, Tonleiter"));
     Press(T);
-    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("gedrückt"));
+    QCOMPARE(description(48), QStringLiteral("gedrückt, Tonleiter, Grundton"));
     Release(T);
-    QCOMPARE(key->text(QAccessible::Description), QStringLiteral("nicht gedrückt"));
+    QCOMPARE(description(48), QStringLiteral("nicht gedrückt, Tonleiter, Grundton"));
+    PianoShowScale(2);  // D major: C is no longer in the scale, Cis is
+    QCOMPARE(description(48), QStringLiteral("nicht gedrückt"));
+    QCOMPARE(description(49), QStringLiteral("nicht gedrückt, Tonleiter"));
+    QCOMPARE(description(50), QStringLiteral("nicht gedrückt, Tonleiter, Grundton"));
+    PianoShowScale(0);
     Tap(Pad9);  // octave up: the keys are announced by the notes they sound now
     QCOMPARE(name(p->keys[0]), QString("C 2"));
   }

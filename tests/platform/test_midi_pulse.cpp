@@ -141,7 +141,7 @@ class TestMidiPulse : public QObject {
     QTest::addColumn<QString>("output");
     QTest::newRow("automatic: own stream") << ""
                                            << "pulse-stream";
-    QTest::newRow("FluidSynth's pulseaudio driver") << "pulseaudio"
+    QTest::newRow("FluidSynth's pulseaudio driver") << "fluidsynth:pulseaudio"
                                                     << "fluidsynth:pulseaudio";
   }
   void noteSoundsAtTheSink() {
