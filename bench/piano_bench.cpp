@@ -20,6 +20,7 @@
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
 #include "shared/forms.h"
+#include "shared/midi_out.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
 
@@ -169,7 +170,7 @@ int main(int argc, char **argv) {
     ShowPianoWindow();
     QCoreApplication::processEvents();  // the first paint
     loads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    if (auto *synth = dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut)))
+    if (auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device()))
       output = synth->output();
     if (i == 14) {
       KeyToMessage(200);

@@ -13,6 +13,7 @@
 #include "main_window/chord_names.h"
 #include "main_window/circle_playback.h"
 #include "piano/held_notes.h"
+#include "piano/input_notes.h"
 #include "piano/program_keys.h"
 #include "platform/desktop.h"
 #include "platform/key_events.h"
@@ -368,6 +369,7 @@ void MainWindow::UpdateSoundingName() {
   SoundingNotes notes;
   for (int k = 0; k < piano::HeldCount; ++k)
     notes.Add(piano::HeldNotes[static_cast<std::size_t>(k)].note);
+  piano::IncomingNotes().AddSoundingNotes(notes);
   const Chord chord = RecognizeChord(notes);
   const QString name = ChordName(naming_, chord);
   if (name != soundingName->text()) {

@@ -22,11 +22,11 @@ using Kind = midi::InputEvent::Kind;
 
 std::uint16_t Bit(int channel) { return static_cast<std::uint16_t>(1u << channel); }
 
-ShortMessage Controller(int channel, int controller, int value) {
+MidiMessage Controller(int channel, int controller, int value) {
   return {ControlChangeStatus + channel, controller, value};
 }
 
-ShortMessage PitchBend(int channel, int value) {
+MidiMessage PitchBend(int channel, int value) {
   return {PitchBendStatus + channel, value & 0x7F, (value >> 7) & 0x7F};
 }
 

@@ -33,7 +33,7 @@ struct InputNote {
 // What the window does for one incoming event, in this order: send the messages, show a
 // key pressed, raise keys, select an instrument.
 struct InputAction {
-  std::vector<ShortMessage> messages;
+  std::vector<MidiMessage> messages;
   int pressKey = -1;           // 0..KeyCount-1, or -1
   std::vector<int> raiseKeys;  // keys no note holds down any more
   int program = -1;            // 0..127: select this instrument as the instrument menu does

@@ -27,6 +27,7 @@
 #include "platform/midi_input.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
+#include "shared/midi_out.h"
 #include "shared/settings.h"
 #include "shared/shared.h"
 #include "shared/shared_widgets.h"
@@ -51,13 +52,6 @@ constexpr int ClientWidth = 9312;
 constexpr int ClientHeight = 1872;
 
 QColor FromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-void Send(const ShortMessage &m) {
-  MidiStatus = m.status;
-  MidiData1 = m.data1;
-  MidiData2 = m.data2;
-  SendMidiMessage();
-}
 
 // Scroll bars with the classic square thumb: the page step (10 on a range of 0..4) says how
 // far a click beside the thumb moves, not how long the thumb is drawn.
@@ -322,6 +316,8 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
 
   midiInput = new midi::MidiInput(this);
   connect(midiInput, &midi::MidiInput::eventReceived, this, &PianoWindow::onInputEvent);
+  // What comes in from the MIDI input is named on the circle as the keyboard's notes are.
+  IncomingNotes().changed = [] { emit HeldNotesChanged().changed(); };
 
   helpButton->setFocus();
   WatchProgramKeys();
@@ -361,7 +357,7 @@ void PianoWindow::Load() {
   // its stored program and pan once: a fresh output starts all channels at program 0 and
   // centre pan, and the channel switch below sends only what differs between channels.
   ClampChannelSettings();
-  for (const ShortMessage &m : StoredChannelMessages()) Send(m);
+  for (const MidiMessage &m : StoredChannelMessages()) SendMidiMessage(m);
   channelSlider->setValue(0);
   onInstrumentSelected();
   midiInput->open();  // ZAN_MIDI_IN chooses the sources
@@ -376,7 +372,7 @@ void PianoWindow::Unload() {
   ReleaseAllNotes();
   midiInput->close();
   ApplyInputAction(IncomingNotes().ReleaseAll());
-  midi::MidiOutClose(hMidiOut);
+  CloseMidiOut();
   SaveSettingsOrSay();
   PianoWindowShown = false;
   if (MainWindowWidget) {
@@ -404,7 +400,7 @@ void PianoWindow::PlayKey(int index) {
     playMarker->show();
     SetKeyPressed(index, true);
   }
-  Send(NoteOnMessage(channel, note, ChannelVolume[c]));
+  SendMidiMessage(NoteOnMessage(channel, note, ChannelVolume[c]));
   RecordHeldNote(note, channel, index);
   emit HeldNotesChanged().changed();
 }
@@ -413,7 +409,7 @@ void PianoWindow::ReleaseAllNotes() {
   for (int k = 0; k < HeldCount; ++k) {
     const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
     // What the MIDI input still holds keeps sounding and stays down.
-    if (!IncomingNotes().Sounds(held.note, held.channel)) Send(NoteOffMessage(held));
+    if (!IncomingNotes().Sounds(held.note, held.channel)) SendMidiMessage(NoteOffMessage(held));
     if (held.keyIndex >= 0 && held.keyIndex < KeyCount && !IncomingNotes().HoldsKey(held.keyIndex))
       SetKeyPressed(held.keyIndex, false);
   }
@@ -477,7 +473,7 @@ void PianoWindow::onInputEvent(const midi::InputEvent &event) {
 }
 
 void PianoWindow::ApplyInputAction(const InputAction &action) {
-  for (const ShortMessage &m : action.messages) Send(m);
+  for (const MidiMessage &m : action.messages) SendMidiMessage(m);
   if (action.pressKey >= 0) SetKeyPressed(action.pressKey, true);
   for (int key : action.raiseKeys) SetKeyPressed(key, false);
   // As the instrument menu selects one: the selector's own handling sends the change.
@@ -522,7 +518,7 @@ void PianoWindow::onInstrumentSelected() {
   if (entry < 0) return;
   SetFrameCaption(instrumentFrame, InstrumentCaption(entry));
   ChannelInstrument[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(entry);
-  Send(ProgramChangeMessage(CurrentChannel, entry));
+  SendMidiMessage(ProgramChangeMessage(CurrentChannel, entry));
 }
 
 void PianoWindow::onVolumeChanged() {
@@ -545,7 +541,7 @@ void PianoWindow::onChannelChanged() {
 void PianoWindow::onPanChanged() {
   const int value = panSlider->value();
   ChannelPan[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
-  Send(PanMessage(CurrentChannel, value));
+  SendMidiMessage(PanMessage(CurrentChannel, value));
 }
 
 void PianoWindow::onOctaveChanged() {

@@ -5,24 +5,24 @@
 
 namespace zan::piano {
 
-ShortMessage NoteOnMessage(int channel, int note, int velocity) {
+MidiMessage NoteOnMessage(int channel, int note, int velocity) {
   return {NoteOnStatus + channel, note, velocity};
 }
 
-ShortMessage NoteOffMessage(const HeldNote &held) {
+MidiMessage NoteOffMessage(const HeldNote &held) {
   return {NoteOnStatus + held.channel, held.note, 0};
 }
 
-ShortMessage ProgramChangeMessage(int channel, int program) {
+MidiMessage ProgramChangeMessage(int channel, int program) {
   return {ProgramChangeStatus + channel, program, 0};
 }
 
-ShortMessage PanMessage(int channel, int pan) {
+MidiMessage PanMessage(int channel, int pan) {
   return {ControlChangeStatus + channel, PanController, pan};
 }
 
-std::vector<ShortMessage> StoredChannelMessages() {
-  std::vector<ShortMessage> out;
+std::vector<MidiMessage> StoredChannelMessages() {
+  std::vector<MidiMessage> out;
   out.reserve(std::size_t{2} * ChannelCount);
   // Every channel's program first, then the pans.
   for (int c = 0; c < ChannelCount; ++c)

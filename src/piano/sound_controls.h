@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "piano/held_notes.h"
+#include "shared/midi_message.h"
 
 namespace zan::piano {
 
@@ -14,24 +15,16 @@ inline constexpr std::int32_t ControlChangeStatus = 0xB0;
 inline constexpr std::int32_t ProgramChangeStatus = 0xC0;
 inline constexpr std::int32_t PanController = 10;
 
-// One short message as it goes into MidiStatus, MidiData1 and MidiData2.
-struct ShortMessage {
-  std::int32_t status = 0;
-  std::int32_t data1 = 0;
-  std::int32_t data2 = 0;
-  friend bool operator==(const ShortMessage &, const ShortMessage &) = default;
-};
-
-ShortMessage NoteOnMessage(int channel, int note, int velocity);
+MidiMessage NoteOnMessage(int channel, int note, int velocity);
 // A note off is a note on with velocity 0, on the channel the note was started on.
-ShortMessage NoteOffMessage(const HeldNote &held);
-ShortMessage ProgramChangeMessage(int channel, int program);
-ShortMessage PanMessage(int channel, int pan);
+MidiMessage NoteOffMessage(const HeldNote &held);
+MidiMessage ProgramChangeMessage(int channel, int program);
+MidiMessage PanMessage(int channel, int pan);
 
 // For every channel 0..15 in order: its stored program, then its stored pan, from the
 // shared arrays. Sent once after the settings are read, so that each channel sounds as its
 // controls will show it.
-std::vector<ShortMessage> StoredChannelMessages();
+std::vector<MidiMessage> StoredChannelMessages();
 
 // The number format of the captions: a space before values of 0 and above.
 QString FormatNumber(int value);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 namespace zan::midi {
 namespace {
@@ -24,18 +23,10 @@ class RecorderDevice final : public Device {
   Recorder *recorder_;
 };
 
-// The open outputs by handle. Never destroyed: outputs that live in statics close after it
-// would have gone.
-std::map<std::int16_t, MidiOutput *> &openOutputs() {
-  static auto *outputs = new std::map<std::int16_t, MidiOutput *>;
-  return *outputs;
-}
-
+// A new handle on every open: 1, 2, ... and from 1 again after the largest.
 std::int16_t NextHandle() {
   static std::int16_t last = 0;
-  do {
-    last = static_cast<std::int16_t>(last == INT16_MAX ? 1 : last + 1);
-  } while (openOutputs().count(last) != 0);
+  last = static_cast<std::int16_t>(last == INT16_MAX ? 1 : last + 1);
   return last;
 }
 
@@ -80,7 +71,6 @@ ErrorCode MidiOutput::open(std::int16_t deviceId) {
     installedRecorder->events.push_back({RecordedEvent::Open, handle_, {}});
   }
   device_ = std::move(device);
-  openOutputs()[handle_] = this;
   return NoError;
 }
 
@@ -88,28 +78,9 @@ bool MidiOutput::send(MidiMessage message) { return device_ && device_->send(mes
 
 void MidiOutput::close() {
   if (!device_) return;
-  openOutputs().erase(handle_);
   device_->close();
   device_.reset();
   handle_ = 0;
-}
-
-std::uint16_t MidiOutClose(std::int16_t handle) {
-  auto &open = openOutputs();
-  auto it = open.find(handle);
-  if (it == open.end()) return ErrInvalidHandle;
-  it->second->close();
-  return NoError;
-}
-
-}  // namespace zan::midi
-
-namespace zan::midi {
-
-Device *OpenDevice(std::int16_t handle) {
-  auto &open = openOutputs();
-  auto it = open.find(handle);
-  return it == open.end() ? nullptr : it->second->device();
 }
 
 namespace {

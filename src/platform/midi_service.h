@@ -75,12 +75,6 @@ class MidiOutput {
   std::int16_t handle_ = 0;
 };
 
-// Transitional, for window code that still closes the output by its handle: closes the open
-// output with this handle; ErrInvalidHandle when none has it.
-std::uint16_t MidiOutClose(std::int16_t handle);
-// The device of the open output with this handle, nullptr if none has it.
-Device *OpenDevice(std::int16_t handle);
-
 // Provided by the backends: appends the built-in synthesizer and the system's ports, and
 // stops once `out` holds `limit` entries.
 void CollectSystemDevices(std::vector<DeviceEntry> &out,

@@ -39,7 +39,6 @@ void OpenMidiOut() {
   }
   midi::MidiOutput &output = SharedMidiOutput();
   const midi::ErrorCode result = output.open(MidiDeviceId);
-  hMidiOut = output.handle();
   if (result != midi::NoError) ShowOpenFailure();
 }
 

@@ -17,11 +17,6 @@ void SendMidiMessage(MidiMessage message) {
   SharedMidiOutput().send(message);
 }
 
-void SendMidiMessage() { SendMidiMessage(MidiMessage{MidiStatus, MidiData1, MidiData2}); }
-
-void CloseMidiOut() {
-  SharedMidiOutput().close();
-  hMidiOut = 0;
-}
+void CloseMidiOut() { SharedMidiOutput().close(); }
 
 }  // namespace zan

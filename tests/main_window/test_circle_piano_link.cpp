@@ -15,6 +15,7 @@
 #include "main_window/main_window.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
+#include "platform/midi_input.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
@@ -24,7 +25,7 @@ using namespace zan;
 using namespace zan::piano;
 using namespace pianotest;
 
-using Msgs = std::vector<ShortMessage>;
+using Msgs = std::vector<MidiMessage>;
 
 namespace {
 
@@ -50,6 +51,7 @@ class TestCirclePianoLink : public QObject {
 
   QTemporaryDir dir_;
   midi::Recorder rec_;
+  midi::TestInputSource input_;
   MainWindow *main_ = nullptr;
 
   Msgs Sent() const { return pianotest::Sent(rec_); }
@@ -93,8 +95,13 @@ class TestCirclePianoLink : public QObject {
     ProgramDir = dir_.path();
     EndProgramOverride = RecordEnd;
     midi::InstallRecorder(&rec_);
+    midi::InstallTestInputSource(&input_);
+    qunsetenv("ZAN_MIDI_IN");
   }
-  void cleanupTestCase() { midi::InstallRecorder(nullptr); }
+  void cleanupTestCase() {
+    midi::InstallTestInputSource(nullptr);
+    midi::InstallRecorder(nullptr);
+  }
   void init() {
     QFile::remove(SettingsFilePath());
     CurrentChannel = 0;
@@ -483,6 +490,30 @@ class TestCirclePianoLink : public QObject {
     SetNotation(SharpsAndFlatsCaption);
     QCOMPARE(Centre(), QStringLiteral("Ais7"));
     ReleaseOn(main_->chordTitles[0]);
+    QCOMPARE(Centre(), QString());
+  }
+
+  // Notes from a MIDI keyboard are named as the computer keyboard's are, and together with
+  // them; each source's release ends only its own notes.
+  void centreNamesTheMidiInput() {
+    PianoWindow *p = Piano();
+    QVERIFY(p);
+    QVERIFY(input_.isOpen());
+    const auto play = [this](std::vector<std::uint8_t> bytes) {
+      input_.send(bytes);
+      QCoreApplication::processEvents();  // the queued event reaches the window
+    };
+    play({0x90, 76, 90, 79, 90});  // E and G: an interval names nothing
+    QCOMPARE(Centre(), QString());
+    Press(T);  // C from the computer keyboard (note 72) completes the triad
+    QCOMPARE(Centre(), QStringLiteral("C"));
+    play({0x90, 82, 90});
+    QCOMPARE(Centre(), QStringLiteral("C7"));
+    Release(T);  // E G B: the diminished triad on E
+    QCOMPARE(Centre(), QStringLiteral("e°"));
+    play({0x80, 76, 0, 0x80, 79, 0});
+    QCOMPARE(Centre(), QStringLiteral("Ais"));  // as the chord on it is named in this notation
+    play({0x90, 82, 0});
     QCOMPARE(Centre(), QString());
   }
 

@@ -132,13 +132,9 @@ inline void MouseRelease(QWidget *w, Qt::MouseButton b, Qt::KeyboardModifiers m,
 }
 inline void MouseMove(QWidget *w, QPoint pos) { QTest::mouseMove(w->windowHandle(), pos); }
 
-// The recorded messages as the piano's own message type.
-inline std::vector<zan::piano::ShortMessage> Sent(const zan::midi::Recorder &r) {
-  std::vector<zan::piano::ShortMessage> out;
-  for (const zan::MidiMessage &m : r.messages()) out.push_back({m.status, m.data1, m.data2});
-  return out;
-}
-inline QString Fmt(const std::vector<zan::piano::ShortMessage> &v) {
+// The messages the recorder took, in order.
+inline std::vector<zan::MidiMessage> Sent(const zan::midi::Recorder &r) { return r.messages(); }
+inline QString Fmt(const std::vector<zan::MidiMessage> &v) {
   QStringList parts;
   for (const auto &m : v)
     parts << QStringLiteral("%1 %2 %3").arg(m.status, 2, 16).arg(m.data1).arg(m.data2);

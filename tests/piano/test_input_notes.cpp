@@ -35,7 +35,7 @@ const midi::InputEvent Lost{Kind::SourceLost, 0, 0, 0};
 
 QString Describe(const InputAction &a) {
   QStringList parts;
-  for (const ShortMessage &m : a.messages)
+  for (const MidiMessage &m : a.messages)
     parts << QStringLiteral("%1 %2 %3").arg(m.status, 2, 16, QChar('0')).arg(m.data1).arg(m.data2);
   if (a.pressKey >= 0) parts << QStringLiteral("press %1").arg(a.pressKey);
   if (!a.raiseKeys.empty()) {

@@ -19,7 +19,7 @@ using namespace zan;
 using namespace zan::piano;
 using namespace pianotest;
 
-using Msgs = std::vector<ShortMessage>;
+using Msgs = std::vector<MidiMessage>;
 
 class PianoInputTest : public QObject {
   Q_OBJECT
@@ -103,12 +103,15 @@ class PianoInputTest : public QObject {
     // Incoming channels 3 and 9 are ignored; octave position 2 puts note 60 on key 36.
     Play({0x93, 60, 100});
     QCOMPARE(DownKeys(p), std::vector<int>{36});
-    QCOMPARE(p->keys[36]->accessibleDescription(), QString("gedrückt"));
+    // The description starts with the key's state; the scale marks follow it.
+    QCOMPARE(p->keys[36]->accessibleDescription().section(QStringLiteral(", "), 0, 0),
+             QString("gedrückt"));
     Play({0x99, 64, 80, 67, 127});  // running status: a chord's second and third note
     QCOMPARE(DownKeys(p), (std::vector<int>{36, 40, 43}));
     Play({0x89, 64, 0});
     QCOMPARE(DownKeys(p), (std::vector<int>{36, 43}));
-    QCOMPARE(p->keys[40]->accessibleDescription(), QString("nicht gedrückt"));
+    QCOMPARE(p->keys[40]->accessibleDescription().section(QStringLiteral(", "), 0, 0),
+             QString("nicht gedrückt"));
     Play({0x93, 60, 0});  // note on with velocity 0
     QCOMPARE(DownKeys(p), std::vector<int>{43});
     Play({0x80, 67, 64});

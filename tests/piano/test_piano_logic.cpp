@@ -243,10 +243,10 @@ class PianoLogicTest : public QObject {
   }
 
   void messages() {
-    QCOMPARE(NoteOnMessage(0, 72, 100), (ShortMessage{0x90, 72, 100}));
-    QCOMPARE(NoteOffMessage({64, 5, 40}), (ShortMessage{0x95, 64, 0}));
-    QCOMPARE(ProgramChangeMessage(1, 40), (ShortMessage{0xC1, 40, 0}));
-    QCOMPARE(PanMessage(3, 0), (ShortMessage{0xB3, 10, 0}));
+    QCOMPARE(NoteOnMessage(0, 72, 100), (MidiMessage{0x90, 72, 100}));
+    QCOMPARE(NoteOffMessage({64, 5, 40}), (MidiMessage{0x95, 64, 0}));
+    QCOMPARE(ProgramChangeMessage(1, 40), (MidiMessage{0xC1, 40, 0}));
+    QCOMPARE(PanMessage(3, 0), (MidiMessage{0xB3, 10, 0}));
   }
 
   void storedChannelMessages() {
@@ -258,8 +258,8 @@ class PianoLogicTest : public QObject {
     QCOMPARE(m.size(), std::size_t(32));
     // All programs, then all pans, each in channel order.
     for (int c = 0; c < ChannelCount; ++c) {
-      QCOMPARE(m[std::size_t(c)], (ShortMessage{0xC0 + c, c * 3, 0}));
-      QCOMPARE(m[std::size_t(ChannelCount + c)], (ShortMessage{0xB0 + c, 10, 127 - c}));
+      QCOMPARE(m[std::size_t(c)], (MidiMessage{0xC0 + c, c * 3, 0}));
+      QCOMPARE(m[std::size_t(ChannelCount + c)], (MidiMessage{0xB0 + c, 10, 127 - c}));
     }
   }
 

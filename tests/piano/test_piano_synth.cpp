@@ -8,6 +8,7 @@
 #include "piano_test_support.h"
 #include "platform/midi_synth.h"
 #include "shared/forms.h"
+#include "shared/midi_out.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
 
@@ -19,7 +20,7 @@ class PianoSynthTest : public QObject {
   QTemporaryDir dir_;
 
   midi::SynthDevice *Synth() {
-    return dynamic_cast<midi::SynthDevice *>(midi::OpenDevice(hMidiOut));
+    return dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
   }
   std::vector<float> Render(double seconds) {
     midi::SynthDevice *s = Synth();

@@ -28,7 +28,7 @@ using namespace zan;
 using namespace zan::piano;
 using namespace pianotest;
 
-using Msgs = std::vector<ShortMessage>;
+using Msgs = std::vector<MidiMessage>;
 
 class PianoWindowTest : public QObject {
   Q_OBJECT

@@ -85,10 +85,9 @@ class TestMidiOpen : public QObject {
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     CheckFailureBox(watcher.seen[0]);
     QVERIFY(!SharedMidiOutput().isOpen());
-    QCOMPARE(hMidiOut, std::int16_t(0));
+    QCOMPARE(SharedMidiOutput().handle(), std::int16_t(0));
     // The program goes on silently: sending does nothing and reports nothing.
-    MidiStatus = 0x90, MidiData1 = 60, MidiData2 = 100;
-    SendMidiMessage();
+    SendMidiMessage(MidiMessage{0x90, 60, 100});
     QVERIFY(recorder_.events.empty());
     // The next load of the piano window tries again and says so again.
     OpenMidiOut();
@@ -98,8 +97,8 @@ class TestMidiOpen : public QObject {
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(2));
     QVERIFY(SharedMidiOutput().isOpen());
-    QCOMPARE(hMidiOut, SharedMidiOutput().handle());
-    SendMidiMessage();
+    QVERIFY(SharedMidiOutput().handle() != 0);
+    SendMidiMessage(MidiMessage{0x90, 60, 100});
     QVERIFY(recorder_.messages() == (std::vector<MidiMessage>{{0x90, 60, 100}}));
   }
 
@@ -111,15 +110,14 @@ class TestMidiOpen : public QObject {
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     CheckFailureBox(watcher.seen[0]);
     QVERIFY(!SharedMidiOutput().isOpen());
-    QCOMPARE(hMidiOut, std::int16_t(0));
+    QCOMPARE(SharedMidiOutput().handle(), std::int16_t(0));
     // With the default soundfont the built-in synthesizer opens and plays.
     qunsetenv("ZAN_SOUNDFONT");
     OpenMidiOut();
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     auto *synth = dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
     QVERIFY(synth);
-    MidiStatus = 0x90, MidiData1 = 72, MidiData2 = 100;
-    SendMidiMessage();
+    SendMidiMessage(MidiMessage{0x90, 72, 100});
     std::vector<float> left(4800), right(4800);
     synth->render(left.data(), right.data(), 4800);
     QVERIFY(*std::max_element(left.begin(), left.end()) > 0.01f);

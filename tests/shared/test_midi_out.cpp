@@ -14,12 +14,6 @@ class TestMidiOut : public QObject {
  private:
   midi::Recorder recorder_;
 
-  static void Mail(int status, int data1, int data2) {
-    MidiStatus = status;
-    MidiData1 = data1;
-    MidiData2 = data2;
-  }
-
  private slots:
   void init() {
     recorder_ = {};
@@ -64,21 +58,12 @@ class TestMidiOut : public QObject {
     QCOMPARE(m >> 24, 0x00u);
   }
 
-  void sendsTheMailboxInOrder() {
+  void sendsInOrder() {
     QCOMPARE(OpenOutput(0), 0);
-    Mail(0xC1, 5, 0);
-    SendMidiMessage();
-    Mail(0x91, 72, 100);
-    SendMidiMessage();
-    SendMidiMessage();  // the mailbox is kept: the same message again
-    Mail(0x91, 72, 0);
-    SendMidiMessage();
     const std::vector<MidiMessage> expected = {
         {0xC1, 5, 0}, {0x91, 72, 100}, {0x91, 72, 100}, {0x91, 72, 0}};
+    for (const MidiMessage &m : expected) SendMidiMessage(m);
     QCOMPARE(recorder_.messages(), expected);
-    QCOMPARE(MidiStatus, 0x91);
-    QCOMPARE(MidiData1, 72);
-    QCOMPARE(MidiData2, 0);
   }
 
   void dataBytesOutsideTheirRangeAreNotSent_data() {
@@ -100,10 +85,8 @@ class TestMidiOut : public QObject {
     QFETCH(bool, sent);
     QCOMPARE(OpenOutput(0), 0);
     SendMidiMessage(MidiMessage{0x90, data1, data2});
-    Mail(0x90, data1, data2);
-    SendMidiMessage();
-    QCOMPARE(recorder_.messages().size(), std::size_t(sent ? 2 : 0));
-    if (sent) QCOMPARE(recorder_.messages()[1], (MidiMessage{0x90, data1, data2}));
+    QCOMPARE(recorder_.messages().size(), std::size_t(sent ? 1 : 0));
+    if (sent) QCOMPARE(recorder_.messages()[0], (MidiMessage{0x90, data1, data2}));
   }
 
   void sendWithoutOpenDeviceIsQuiet() {
@@ -139,17 +122,6 @@ class TestMidiOut : public QObject {
     QCOMPARE(recorder_.events.size(), std::size_t(4));
     QCOMPARE(recorder_.events[3].kind, midi::RecordedEvent::Close);
     QCOMPARE(recorder_.events[3].handle, recorder_.events[2].handle);
-  }
-
-  // Window code that still closes by handle reaches the same output.
-  void transitionalCloseByHandle() {
-    OpenOutput(0);
-    const std::int16_t handle = SharedMidiOutput().handle();
-    QVERIFY(midi::OpenDevice(handle) == SharedMidiOutput().device());
-    QCOMPARE(midi::MidiOutClose(handle), std::uint16_t(0));
-    QVERIFY(!SharedMidiOutput().isOpen());
-    QCOMPARE(midi::MidiOutClose(handle), std::uint16_t(midi::ErrInvalidHandle));
-    QVERIFY(midi::OpenDevice(handle) == nullptr);
   }
 };
 
