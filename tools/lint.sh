@@ -13,7 +13,10 @@ clang-format --dry-run --Werror "${cxx[@]}" || status=1
 
 echo "== clang-tidy"
 # run-clang-tidy takes regular expressions of file paths; only our own sources are checked.
-if ! out=$(run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$PWD/src/" 2>&1); then status=1; fi
+# Its exit status counts the false findings below too: the findings are read from its output,
+# where a source that does not compile shows as an error as well.
+[ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json"; exit 1; }
+out=$(run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$PWD/src/" 2>&1) || true
 out=$(sed "s/\x1b\[[0-9;]*m//g" <<<"$out")
 # False finding, silenced by its place: a queued call or single-shot timer hands its slot object
 # to Qt, which deletes it after the call; the analyzer cannot follow it into Qt and reports a

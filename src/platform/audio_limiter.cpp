@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace zan::audio {
 
@@ -20,7 +21,7 @@ float Limiter::limitFrame(float peak) {
 }
 
 void Limiter::processInterleaved(float *samples, int frames) {
-  for (int i = 0; i < frames; ++i) {
+  for (std::ptrdiff_t i = 0; i < frames; ++i) {
     float *frame = samples + 2 * i;
     const float g = limitFrame(std::max(std::fabs(frame[0]), std::fabs(frame[1])));
     frame[0] *= g;

@@ -172,7 +172,7 @@ struct SynthDevice::Impl {
       limiter.processPlanar(left, right, frames);
     renderedFrames.fetch_add(frames, std::memory_order_relaxed);
     float peak = 0;
-    for (int i = 0; i < frames; ++i)
+    for (std::ptrdiff_t i = 0; i < frames; ++i)
       peak = std::max({peak, std::fabs(left[i * step]), std::fabs(right[i * step])});
     const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
     return gate.afterBlock(frames, quiet, [this] { return !sentDuringBlock.load(); });
