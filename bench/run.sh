@@ -24,3 +24,6 @@ env -u ZAN_AUDIO QT_QPA_PLATFORM=offscreen "$here/private_pulse.sh" "$build/benc
 
 echo "== Whole program (private Xvfb, session bus, PulseAudio null sink) =="
 /usr/bin/python3 "$here/e2e/bench_e2e.py" "$build/zan-quintenzirkel" "${ZAN_BENCH_RUNS:-15}" || status=1
+
+echo "== Whole program: resident memory over a piano session =="
+/usr/bin/python3 "$here/e2e/memory_bench.py" "$build/zan-quintenzirkel" "${ZAN_MEMORY_RUNS:-7}" || status=1

@@ -1,6 +1,8 @@
 #include "platform/midi_synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +44,13 @@ constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
 constexpr double kReconnectConnectSeconds = 0.5;
 // Soundfonts larger than this load their samples when a preset is first chosen: the
 // 148 MB GM font then opens in a third of the time and a quarter of the memory.
+// Smaller fonts stay loaded whole: loaded preset by preset, some instruments of the small
+// GM font (drums, wood block, orchestra hit) sound different from a sample's end on, where
+// FluidSynth's copy of a sample lacks the padding that follows it in the font.
 constexpr off_t kDynamicLoadingSize = 32L * 1024 * 1024;
+// Voices at once: each costs about 11 KB. 128 hold 64 stereo notes ringing on with Shift,
+// more than two hands and a sustained run need; past it the oldest voice makes way.
+constexpr int kPolyphony = 128;
 
 std::string Environment(const char *name) {
   const char *value = std::getenv(name);
@@ -60,6 +68,25 @@ off_t FileSize(const std::string &path) {
 }
 
 void SilentLog(int, const char *, void *) {}
+
+// FluidSynth checks the samples of a whole font in an OpenMP loop: on the first load the
+// runtime starts a thread per core, which stay for the rest of the program (14 idle threads
+// on 15 cores) for 2 ms saved on a 15 ms load. This thread (the one that loads fonts) runs
+// its OpenMP loops alone (the setting belongs to the calling thread).
+void LoadFontsSingleThreaded() {
+  using SetThreads = void (*)(int);
+  static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set) set(1);
+}
+
+// The synthesizer's memory goes back to the system when it closes: its preset tables lie in
+// the heap among smaller blocks, and after its sample block was freed the allocator keeps up
+// to twice that size before it trims the heap by itself.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // ZAN_AUDIO's value as the output it names: "pulse" is the older name of "pulseaudio".
 std::string AudioChoice(const std::string &audio) {
@@ -295,9 +322,14 @@ bool SynthDevice::open() {
   if (!impl_->settings) return (close(), false);
   fluid_settings_setnum(impl_->settings, "synth.sample-rate", sampleRate_);
   fluid_settings_setnum(impl_->settings, "synth.gain", kGain);
+  fluid_settings_setint(impl_->settings, "synth.polyphony", kPolyphony);
+  // Samples loaded are resident anyway; locked (FluidSynth's default, said here on purpose)
+  // they cannot be paged out and make the audio thread wait for the disk.
+  fluid_settings_setint(impl_->settings, "synth.lock-memory", 1);
   fluid_settings_setint(impl_->settings, "synth.dynamic-sample-loading",
                         FileSize(soundFontPath_) > kDynamicLoadingSize ? 1 : 0);
   impl_->synth = new_fluid_synth(impl_->settings);
+  LoadFontsSingleThreaded();
   if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
 
@@ -457,8 +489,10 @@ bool SynthDevice::send(MidiMessage message) {
 }
 
 void SynthDevice::close() {
+  const bool opened = impl_ != nullptr;
   impl_.reset();
   output_.clear();
+  if (opened) ReturnFreedMemory();
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {

@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "audio_analysis.h"
 #include "platform/midi_service.h"
@@ -19,6 +23,22 @@ namespace {
 struct Stereo {
   std::vector<float> left, right;
 };
+
+// A line of /proc/self/status in KiB ("RssAnon", "VmLck"); -1 when it is not there.
+long StatusKiB(const std::string &key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return -1;
+}
+
+long ThreadCount() {
+  long n = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -202,6 +222,52 @@ class TestMidiSynth : public QObject {
     QCOMPARE(SharedMidiOutput().handle(), std::int16_t(0));
     // The service is still usable afterwards.
     QVERIFY(openSynth());
+  }
+
+  // The synthesizer's memory (the font's samples and preset tables, its voices) goes back
+  // to the system when it closes. The second session shows it: after the first one the
+  // allocator by itself keeps the freed memory and the next session reuses it.
+  void closingGivesTheMemoryBack() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps freed memory in quarantine");
+#endif
+    // The first session also loads the libraries' data and FluidSynth's one-time tables.
+    QVERIFY(openSynth());
+    CloseMidiOut();
+    const long before = StatusKiB("RssAnon");
+    QVERIFY(openSynth());
+    for (int program : {0, 48}) {
+      Send(0xC0, program, 0);
+      for (int note : {60, 64, 67}) Send(0x90, note, 100);
+      render(0.2);
+    }
+    const long opened = StatusKiB("RssAnon");
+    CloseMidiOut();
+    const long closed = StatusKiB("RssAnon");
+    const QString figures = QString("RssAnon before %1 KiB, open %2 KiB, closed %3 KiB")
+                                .arg(before)
+                                .arg(opened)
+                                .arg(closed);
+    QVERIFY2(before > 0, qPrintable(figures));
+    QVERIFY2(opened - closed > 2048, qPrintable("closing gave little back: " + figures));
+    QVERIFY2(closed - before < 1024, qPrintable("closing kept memory: " + figures));
+    QCOMPARE(StatusKiB("VmLck"), 0L);
+  }
+
+  // Loading the font starts no threads that stay: FluidSynth's OpenMP loop would leave one
+  // per core with the thread that loaded it. The load runs on a thread of its own, as the
+  // first load there.
+  void loadingLeavesNoThreads() {
+    long before = 0, opened = 0;
+    std::string output;
+    std::thread([&] {
+      before = ThreadCount();
+      SynthDevice device(midi::SynthOptions::FromEnvironment());
+      if (device.open()) output = device.output();
+      opened = ThreadCount();
+    }).join();
+    QCOMPARE(output, std::string("none"));
+    QCOMPARE(opened, before);
   }
 
   void eachOpenIsAFreshSynthesizer() {
