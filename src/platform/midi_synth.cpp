@@ -313,10 +313,14 @@ bool SynthDevice::open() {
     }
     if (audio == "pipewire" || audio == "pulseaudio") return (close(), false);
     // A PipeWire server whose native stream does not start: its PulseAudio layer may,
-    // when there is time left.
+    // in the time that is left.
     if (native && Clock::now() < deadline) {
-      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
-      if (pulse->connect() && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
+      const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs,
+                                                 std::min(kOpenConnectSeconds, left));
+      const bool connected = pulse->connect();
+      pulseHung = !connected && pulse->serverHung();
+      if (connected && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
           startSink(std::move(pulse))) {
         startReconnecting();
         return true;
