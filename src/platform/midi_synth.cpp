@@ -1,6 +1,7 @@
 #include "platform/midi_synth.h"
 
 #include <fluidsynth.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -421,6 +422,7 @@ void SynthDevice::startReconnecting() {
     if (impl->sink->lost()) impl->noteLoss();
   }
   impl->reconnector = std::thread([impl, targetMs, rate, kind] {
+    pthread_setname_np(pthread_self(), "zan-reconnect");
     for (;;) {
       {
         std::unique_lock<std::mutex> stop(impl->stopMutex);

@@ -342,6 +342,24 @@ class TestAudioServers : public QObject {
     return {};
   }
 
+  // Every thread of this process by id: its name and how often it has been woken.
+  static QHash<QString, QPair<QString, long>> threadWakeups() {
+    QHash<QString, QPair<QString, long>> threads;
+    const QDir tasks("/proc/self/task");
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile status(tasks.filePath(tid + "/status"));
+      if (!status.open(QIODevice::ReadOnly)) continue;
+      QString name;
+      long wakeups = 0;
+      for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Name:")) name = QString::fromUtf8(line.mid(5).trimmed());
+        if (line.contains("ctxt_switches:")) wakeups += line.split(':').last().trimmed().toLong();
+      }
+      threads[tid] = {name, wakeups};
+    }
+    return threads;
+  }
+
   qint64 busPid_ = 0;
 
  private slots:
@@ -491,6 +509,43 @@ class TestAudioServers : public QObject {
       synth->send(MidiMessage{0xB0, 120, 0});
     }
     QCOMPARE(late, 0);
+  }
+
+  // A paused output costs nothing: the thread that brings a lost stream back sleeps while
+  // the server is there, and on PipeWire no thread of the program wakes at all while
+  // nothing sounds. (The PulseAudio stream's own loop still wakes for its timing updates.)
+  void pausedOutputSleeps_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("sleepers");  // the threads that must sleep: one, or "" for all
+    QTest::newRow("PipeWire") << "pipewire" << QString();
+    QTest::newRow("PulseAudio") << "pulseaudio"
+                                << "zan-reconnect";
+  }
+  void pausedOutputSleeps() {
+    QFETCH(QString, server);
+    QFETCH(QString, sleepers);
+    this->server(server).use();
+    const auto synth = ownSynth(0.2);
+    QVERIFY(synth);
+    synth->send(Note(60, 100));
+    synth->send(Note(60, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 6000);
+    QTest::qWait(200);
+    const auto before = threadWakeups();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto after = threadWakeups();
+    QStringList woken;
+    bool reconnector = false;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+      const long wakeups = it->second - before.value(it.key(), {it->first, 0}).second;
+      reconnector = reconnector || it->first == "zan-reconnect";
+      // The test's own main thread waits in sleep_for; it is counted with the rest.
+      if ((sleepers.isEmpty() || it->first == sleepers) && wakeups > 2)
+        woken << QStringLiteral("%1 (%2): %3").arg(it->first, it.key()).arg(wakeups);
+    }
+    QVERIFY(reconnector);
+    QVERIFY2(woken.isEmpty(), qPrintable("woken in 3 s: " + woken.join(", ")));
+    QVERIFY(synth->outputPaused());
   }
 
   // The server crashes and starts again, twice, under the open output: once while a note
