@@ -235,12 +235,15 @@ class TestAudioServers : public QObject {
   }
 
   // The server, its session manager and its PulseAudio layer (again), on the same sockets.
-  bool spawnPipeWire() {
+  // sessionManagerDelayMs: how long the server runs alone before its session manager,
+  // which links streams to the sink, comes up.
+  bool spawnPipeWire(int sessionManagerDelayMs = 0) {
     Server &s = pipewire_;
     const QString base = dir_.filePath("pipewire");
     // A server killed leaves its socket behind: the new one is up once it answers on it.
     if (!s.spawn("pipewire", {}, base + "/pipewire.log")) return false;
     for (int i = 0; i < 100 && !pipeWireAnswers(); ++i) QTest::qWait(20);
+    QTest::qWait(sessionManagerDelayMs);
     if (!s.spawn("wireplumber", {}, base + "/wireplumber.log")) return false;
     if (!s.spawn("pipewire-pulse", {}, base + "/pipewire-pulse.log")) return false;
     bool up = false;
@@ -548,9 +551,10 @@ class TestAudioServers : public QObject {
     QVERIFY(synth->outputPaused());
   }
 
-  // The server crashes and starts again, twice, under the open output: once while a note
-  // plays, once while the stream is paused. The output comes back by itself, of the same
-  // kind, without being reopened.
+  // The server crashes and starts again under the open output: while a note plays, while
+  // the stream is paused, and (PipeWire) with its session manager coming up a while after
+  // the server, so that the new stream waits to be linked. The output comes back by itself,
+  // of the same kind, without being reopened.
   void soundComesBackAfterTheServerRestarts_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("output");
@@ -569,12 +573,19 @@ class TestAudioServers : public QObject {
     QCOMPARE(QString::fromStdString(synth->output()), output);
     QString heard = heardNote72(s, 0.6);
     QVERIFY2(heard.isEmpty(), qPrintable("before: " + heard));
-    for (const bool paused : {false, true}) {
-      if (paused) QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 8000);
+    struct Round {
+      const char *name;
+      bool paused;
+      int sessionManagerDelayMs;
+    };
+    for (const Round &round : {Round{"playing", false, 0}, Round{"paused", true, 0},
+                               Round{"session manager late", false, 1500}}) {
+      if (round.sessionManagerDelayMs > 0 && server != "pipewire") continue;
+      if (round.paused) QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 8000);
       QElapsedTimer sinceKill;
       sinceKill.start();
       s.kill();
-      QVERIFY2(server == "pipewire" ? spawnPipeWire() : spawnPulse(),
+      QVERIFY2(server == "pipewire" ? spawnPipeWire(round.sessionManagerDelayMs) : spawnPulse(),
                "the server did not come back");
       const qint64 upAfter = sinceKill.elapsed();
       QElapsedTimer sinceUp;
@@ -585,12 +596,12 @@ class TestAudioServers : public QObject {
         heardAfter = sinceUp.elapsed();
         heard = heardNote72(s, 0.3);
       }
-      QVERIFY2(heard.isEmpty(), qPrintable(QStringLiteral("after the restart (%1): %2")
-                                               .arg(paused ? "paused" : "playing", heard)));
+      QVERIFY2(heard.isEmpty(),
+               qPrintable(QStringLiteral("after the restart (%1): %2").arg(round.name, heard)));
       qInfo(
           "%s, %s: server up %lld ms after the kill, the note heard in the window from %lld ms "
           "after that",
-          qPrintable(server), paused ? "paused" : "playing", upAfter, heardAfter);
+          qPrintable(server), round.name, upAfter, heardAfter);
       QCOMPARE(synth, dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device()));
       QCOMPARE(QString::fromStdString(synth->output()), output);
       if (server == "pipewire") QCOMPARE(clientApiOfOurStream(), QString());
