@@ -4,6 +4,7 @@
 // play; the synthesizer knows nothing of the sound system behind it.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace zan::midi {
@@ -16,6 +17,8 @@ using RenderFunction = std::function<bool(float *left, float *right, int frames,
 // Whether the synthesizer still wants the sink paused: a pause asked for by the render
 // function may be carried out a moment later, and a note may have come in between.
 using IdleFunction = std::function<bool()>;
+// Told on the sink's own thread when the sound system went away under the started output.
+using LossFunction = std::function<void()>;
 
 // The name under which desktops' volume controls show the program's sound.
 inline constexpr const char *kApplicationName = "ZAN Quintenzirkel";
@@ -43,6 +46,12 @@ class AudioSink {
   // True once the sound system went away under a started output (a server that ended or
   // crashed); the owner replaces the sink with a new one when the server is back.
   virtual bool lost() const { return false; }
+  // Any thread, at any time: who is told of the loss, so its owner need not poll lost().
+  // A loss before the function was set is seen in lost() only.
+  void setLossFunction(LossFunction loss) {
+    std::lock_guard<std::mutex> lock(lossMutex_);
+    loss_ = std::move(loss);
+  }
 
   // Sinks that pause while idle. The pause (when render asked for it and idle() still
   // holds) and wake() are taken under the sink's own lock, so a note sent just as the sink
@@ -54,9 +63,16 @@ class AudioSink {
 
  protected:
   bool stillIdle() const { return idle_ && idle_(); }
+  // The sink's thread, after lost() became true.
+  void reportLoss() {
+    std::lock_guard<std::mutex> lock(lossMutex_);
+    if (loss_) loss_();
+  }
 
  private:
   IdleFunction idle_;
+  std::mutex lossMutex_;
+  LossFunction loss_;
 };
 
 }  // namespace zan::midi

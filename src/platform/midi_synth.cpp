@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,10 +172,13 @@ struct SynthDevice::Impl {
   // when its server went away.
   mutable std::mutex sinkMutex;
   std::unique_ptr<AudioSink> sink;
+  // The reconnecting thread sleeps until a sink tells of its loss or the device closes.
+  // stopMutex is taken last of all locks: a sink tells of its loss under its own locks.
   std::thread reconnector;
   std::mutex stopMutex;
   std::condition_variable stopSignal;
   bool stopping = false;
+  bool lossReported = false;
 
   audio::IdleGate gate;
   audio::Limiter limiter;
@@ -203,6 +207,30 @@ struct SynthDevice::Impl {
       peak = std::max({peak, std::fabs(left[i * step]), std::fabs(right[i * step])});
     const bool quiet = peak < kSilence && fluid_synth_get_active_voice_count(synth) == 0;
     return gate.afterBlock(frames, quiet, [this] { return !sentDuringBlock.load(); });
+  }
+
+  // A sink's thread: its server went away.
+  void noteLoss() {
+    {
+      std::lock_guard<std::mutex> lock(stopMutex);
+      lossReported = true;
+    }
+    stopSignal.notify_all();
+  }
+
+  bool sinkLost() const {
+    std::lock_guard<std::mutex> lock(sinkMutex);
+    return sink && sink->lost();
+  }
+
+  // The reconnecting thread: a new stream of the given kind on the server that is back, in
+  // place of the lost one; false while no server answers.
+  bool replaceSink(const std::string &kind, double targetMs, std::uint32_t rate);
+
+  // Whether the device closes within `wait`.
+  bool stopsWithin(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return stopSignal.wait_for(lock, wait, [this] { return stopping; });
   }
 
   ~Impl() {
@@ -252,6 +280,26 @@ std::unique_ptr<AudioSink> NewSinkLike(const std::string &name, double targetMs,
 }
 
 }  // namespace
+
+bool SynthDevice::Impl::replaceSink(const std::string &kind, double targetMs, std::uint32_t rate) {
+  std::unique_ptr<AudioSink> fresh = NewSinkLike(kind, targetMs, kReconnectConnectSeconds);
+  if (!fresh) return false;
+  fresh->setIdleFunction([this] { return gate.idle(); });
+  fresh->setLossFunction([this] { noteLoss(); });
+  const bool ok = fresh->connect() && fresh->sampleRate() == rate &&
+                  fresh->start([this](float *left, float *right, int frames,
+                                      int step) { return renderBlock(left, right, frames, step); },
+                               rate);
+  if (!ok) return false;
+  std::unique_ptr<AudioSink> old;
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex);
+    old = std::move(sink);
+    sink = std::move(fresh);
+  }
+  if (old) old->stop();
+  return true;
+}
 
 SynthOptions SynthOptions::FromEnvironment() {
   SynthOptions options;
@@ -345,10 +393,14 @@ bool SynthDevice::open() {
     }
     if (audio == "pipewire" || audio == "pulseaudio") return (close(), false);
     // A PipeWire server whose native stream does not start: its PulseAudio layer may,
-    // when there is time left.
+    // in the time that is left.
     if (native && Clock::now() < deadline) {
-      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs, kOpenConnectSeconds);
-      if (pulse->connect() && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
+      const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+      auto pulse = std::make_unique<PulseStream>(options_.targetLatencyMs,
+                                                 std::min(kOpenConnectSeconds, left));
+      const bool connected = pulse->connect();
+      pulseHung = !connected && pulse->serverHung();
+      if (connected && static_cast<int>(pulse->sampleRate()) == sampleRate_ &&
           startSink(std::move(pulse))) {
         startReconnecting();
         return true;
@@ -387,40 +439,35 @@ bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
 }
 
 // A server that went away (ended, crashed, restarted after an update) is looked for again
-// every half second, on a thread of its own, and a stream of the same kind is started anew
-// on it; the synthesizer and everything sent to it stay as they are.
+// on a thread of its own, at once and then every half second until a stream of the same
+// kind starts anew on it; the synthesizer and everything sent to it stay as they are.
+// While the stream plays, the thread sleeps until the stream tells of its loss.
 void SynthDevice::startReconnecting() {
   Impl *impl = impl_.get();
   const double targetMs = options_.targetLatencyMs;
   const auto rate = static_cast<std::uint32_t>(sampleRate_);
   const std::string kind = output_;
+  {
+    std::lock_guard<std::mutex> lock(impl->sinkMutex);
+    impl->sink->setLossFunction([impl] { impl->noteLoss(); });
+    // A loss before the function was set.
+    if (impl->sink->lost()) impl->noteLoss();
+  }
   impl->reconnector = std::thread([impl, targetMs, rate, kind] {
-    std::unique_lock<std::mutex> stop(impl->stopMutex);
-    while (
-        !impl->stopSignal.wait_for(stop, kReconnectInterval, [impl] { return impl->stopping; })) {
+    pthread_setname_np(pthread_self(), "zan-reconnect");
+    for (;;) {
       {
-        std::lock_guard<std::mutex> lock(impl->sinkMutex);
-        if (!impl->sink || !impl->sink->lost()) continue;
+        std::unique_lock<std::mutex> stop(impl->stopMutex);
+        impl->stopSignal.wait(stop, [impl] { return impl->stopping || impl->lossReported; });
+        if (impl->stopping) return;
+        impl->lossReported = false;
       }
-      stop.unlock();
-      std::unique_ptr<AudioSink> fresh = NewSinkLike(kind, targetMs, kReconnectConnectSeconds);
-      bool ok = false;
-      if (fresh) {
-        fresh->setIdleFunction([impl] { return impl->gate.idle(); });
-        ok = fresh->connect() && fresh->sampleRate() == rate &&
-             fresh->start([impl](float *left, float *right, int frames,
-                                 int step) { return impl->renderBlock(left, right, frames, step); },
-                          rate);
+      // A report from a stream that never took the place of the lost one finds the present
+      // stream playing: nothing to do.
+      for (bool first = true; impl->sinkLost(); first = false) {
+        if (!first && impl->stopsWithin(kReconnectInterval)) return;
+        impl->replaceSink(kind, targetMs, rate);
       }
-      std::unique_ptr<AudioSink> old;
-      if (ok) {
-        std::lock_guard<std::mutex> lock(impl->sinkMutex);
-        old = std::move(impl->sink);
-        impl->sink = std::move(fresh);
-      }
-      if (old) old->stop();
-      fresh.reset();
-      stop.lock();
     }
   });
 }

@@ -174,7 +174,7 @@ class PipeWireStream final : public AudioSink {
     auto *out = static_cast<PipeWireStream *>(self);
     out->state_ = state;
     if (out->started_ && (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED))
-      out->lost_ = true;
+      out->markLost();
     pw_thread_loop_signal(out->loop_, false);
   }
 
@@ -183,10 +183,15 @@ class PipeWireStream final : public AudioSink {
   static void CoreError(void *self, std::uint32_t id, int, int, const char *) {
     auto *out = static_cast<PipeWireStream *>(self);
     if (id == PW_ID_CORE) {
-      out->lost_ = true;
       out->state_ = PW_STREAM_STATE_ERROR;
+      if (out->started_) out->markLost();
     }
     pw_thread_loop_signal(out->loop_, false);
+  }
+
+  // The loop thread: the owner is told once.
+  void markLost() {
+    if (!lost_.exchange(true)) reportLoss();
   }
 
   // The real-time thread: one buffer a cycle.

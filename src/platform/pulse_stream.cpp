@@ -196,13 +196,17 @@ struct PulseStream::Impl {
 
   static void ContextState(pa_context *context, void *self) {
     auto *out = static_cast<Impl *>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) out->lost_ = true;
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) out->markLost();
     pa_threaded_mainloop_signal(out->loop_, 0);
   }
   static void StreamState(pa_stream *stream, void *self) {
     auto *out = static_cast<Impl *>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) out->lost_ = true;
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) out->markLost();
     pa_threaded_mainloop_signal(out->loop_, 0);
+  }
+  // The loop thread. Only a started stream's loss is told to the owner, once.
+  void markLost() {
+    if (!lost_.exchange(true) && stream_ && onLoss_) onLoss_();
   }
   static void Timeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
     auto *out = static_cast<Impl *>(self);
@@ -299,6 +303,7 @@ struct PulseStream::Impl {
   int underrunsSinceStep = 0;
   std::atomic<int> underruns_{0};
   std::atomic<bool> lost_{false};
+  std::function<void()> onLoss_;
   double connectTimeoutSeconds_ = 1.5;
 };
 
@@ -306,6 +311,7 @@ PulseStream::PulseStream(double targetLatencyMs, double connectTimeoutSeconds)
     : impl_(std::make_unique<Impl>()) {
   impl_->targetMs_ = targetLatencyMs;
   impl_->connectTimeoutSeconds_ = connectTimeoutSeconds;
+  impl_->onLoss_ = [this] { reportLoss(); };
 }
 PulseStream::~PulseStream() = default;
 bool PulseStream::Available() { return true; }

@@ -322,9 +322,95 @@ def wayland_headless(s: Session):
     check(not output, f"the program's output under Wayland: {output!r}")
 
 
+def pipewire_missing():
+    """Why a private PipeWire desktop cannot run here, or None."""
+    for program in ("pipewire", "wireplumber", "pipewire-pulse", "pw-dump", "pw-cli", "pactl"):
+        if not shutil.which(program):
+            return f"{program} is not installed"
+    return None
+
+
+def playback_streams(rig, pid):
+    """The program's playback streams on the PipeWire server: the client.api of the client
+    that plays each ("" for a native client), by the program's process id."""
+    objects = rig.pw_dump()
+    clients = {o["id"]: o.get("info", {}).get("props", {}) for o in objects
+               if o.get("type") == "PipeWire:Interface:Client"}
+    apis = []
+    for o in objects:
+        props = o.get("info", {}).get("props", {})
+        if o.get("type") != "PipeWire:Interface:Node" or \
+                props.get("media.class") != "Stream/Output/Audio":
+            continue
+        client = clients.get(props.get("client.id"), {})
+        if str(client.get("application.process.id")) == str(pid):
+            apis.append(client.get("client.api", ""))
+    return apis
+
+
+def play_t(s, what, timeout=3):
+    """Holds T on the piano: C5 (note 72) sounds at its pitch; released, it falls silent."""
+    since = s.mark()
+    s.rig.key_down(K["T"])
+    try:
+        s.expect_notes([72], since, what)
+    finally:
+        s.rig.key_up(K["T"])
+    s.expect_silence(s.mark(), f"{what}, released")
+
+
+@scenario
+def pipewire_native(s: Session):
+    """On a PipeWire desktop (server, session manager and PulseAudio layer) the program with
+    the automatic output plays the piano through a native PipeWire stream of its own, not
+    through the PulseAudio layer. When the sound server crashes and starts again, the same
+    piano window plays again within a few seconds, still natively, without being reopened."""
+    rig = s.rig
+    scenarios.open_piano(s)
+    check("ZAN_AUDIO" not in s.program.env, "ZAN_AUDIO is set for the program")
+    play_t(s, "T on the piano")
+    apis = poll("the program's playback stream", lambda: playback_streams(rig, s.program.pid),
+                5, 0.1)
+    equal(apis, [""], "client.api of the program's playback streams (\"\" is native)")
+
+    # As a crash does; the recorder goes with the server's PulseAudio layer.
+    rig.kill_pipewire()
+    s.rec.stop()
+    s.rec = None
+    rig.start_pipewire()
+    up = time.monotonic()
+    s.recorder()
+    heard = None
+    while heard is None and time.monotonic() - up < 4:
+        since = s.mark()
+        rig.key_down(K["T"])
+        try:
+            s.wait_sound(since, 0.4)
+            heard = time.monotonic() - up
+        except AssertionError:
+            pass
+        finally:
+            rig.key_up(K["T"])
+        time.sleep(0.1)
+    check(heard is not None, "no sound 4 s after the sound server came back")
+    print(f"the piano sounded again {heard:.2f} s after the server was back")
+    s.expect_silence(s.mark(), "T after the restart, released")
+    play_t(s, "T on the piano after the restart")
+    check(s.showing(PIANO), "the piano window went away")
+    check(s.program.running(), "the program ended")
+    equal(playback_streams(rig, s.program.pid), [""],
+          "client.api of the program's playback streams after the restart")
+
+
+pipewire_native.rig_options = {"pipewire": True}
+
+
 if __name__ == "__main__":
-    # Skipped (CTest's skip code) only where the compositor itself is missing.
+    # Skipped (CTest's skip code) only where the compositor or the sound server is missing.
     if sys.argv[1:2] in (["wayland"], ["wayland_headless"]) and weston_missing():
         print(f"skipped: {weston_missing()}")
+        sys.exit(77)
+    if sys.argv[1:2] == ["pipewire_native"] and pipewire_missing():
+        print(f"skipped: {pipewire_missing()}")
         sys.exit(77)
     sys.exit(scenarios.main())

@@ -123,8 +123,12 @@ def _reap(pid):
 
 
 class Rig:
-    def __init__(self, name, outdir=None, width=1280, height=1024, pulse=True, layout=None):
+    def __init__(self, name, outdir=None, width=1280, height=1024, pulse=True, layout=None,
+                 pipewire=False):
         self.name = name
+        # A PipeWire server (with its session manager and PulseAudio layer) in place of
+        # PulseAudio: the recorder reaches its sink through the PulseAudio layer.
+        self.want_pipewire = pipewire
         self.layout = layout  # an XKB symbols file name (e.g. "de") the X server uses
         self.outdir = outdir
         self.width, self.height = width, height
@@ -203,7 +207,9 @@ class Rig:
         self._start_x()
         self._start_dbus()
         self._start_atspi()
-        if self.want_pulse:
+        if self.want_pipewire:
+            self._start_pipewire()
+        elif self.want_pulse:
             self._start_pulse()
         # This process reads the accessibility tree and sends input on the same desktop.
         for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PULSE_SERVER"):
@@ -293,6 +299,65 @@ class Rig:
             return out.returncode == 0 and SINK in out.stdout
 
         poll("the sound server", ready, 15, 0.05)
+
+    PIPEWIRE_PROGRAMS = ("pipewire", "wireplumber", "pipewire-pulse")
+
+    def _start_pipewire(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
+        os.makedirs(conf, exist_ok=True)
+        with open(os.path.join(conf, "10-null-sink.conf"), "w") as f:
+            f.write("context.objects = [\n"
+                    "  { factory = adapter\n"
+                    f"    args = {{ factory.name = support.null-audio-sink node.name = {SINK}\n"
+                    f"             media.class = Audio/Sink audio.rate = {RATE}\n"
+                    "             audio.position = [ FL FR ] } }\n"
+                    "]\n")
+        self.env["PIPEWIRE_RUNTIME_DIR"] = self.runtime
+        self.env["PULSE_SERVER"] = f"unix:{self.runtime}/pulse/native"
+        self.start_pipewire()
+
+    def start_pipewire(self):
+        """Starts the PipeWire server, its session manager and its PulseAudio layer (again,
+        after kill_pipewire) and waits until the sink answers through the layer."""
+        self._spawn("pipewire", ["pipewire"])
+
+        def server_answers():
+            out = subprocess.run(["pw-cli", "info", "0"], env=self.env, capture_output=True,
+                                 text=True, timeout=5)
+            return out.returncode == 0 and "id: 0" in out.stdout
+
+        poll("the PipeWire server", server_answers, 15, 0.02)
+        self._spawn("wireplumber", ["wireplumber"])
+        self._spawn("pipewire-pulse", ["pipewire-pulse"])
+
+        def ready():
+            out = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env,
+                                 capture_output=True, text=True, timeout=5)
+            return out.returncode == 0 and SINK in out.stdout
+
+        poll("the PipeWire sink through the PulseAudio layer", ready, 15, 0.05)
+
+    def kill_pipewire(self):
+        """Kills the PipeWire processes at once, as a crash does."""
+        for label, p in [lp for lp in self.procs if lp[0] in self.PIPEWIRE_PROGRAMS]:
+            try:
+                p.kill()
+            except ProcessLookupError:
+                pass
+        for label, p in [lp for lp in self.procs if lp[0] in self.PIPEWIRE_PROGRAMS]:
+            try:
+                p.wait(3)
+            except subprocess.TimeoutExpired:
+                pass
+            self.procs.remove((label, p))
+
+    def pw_dump(self):
+        """The PipeWire server's objects, as pw-dump gives them."""
+        import json
+
+        out = subprocess.run(["pw-dump"], env=self.env, capture_output=True, text=True,
+                             timeout=10, check=True)
+        return json.loads(out.stdout)
 
     # ---- stop ----------------------------------------------------------------
     def stop(self):

@@ -5,7 +5,12 @@
 // the stream pauses while nothing sounds and the next note after the pause comes out whole.
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +78,13 @@ struct Server {
            info.readAllStandardOutput().contains("\tt\t");
   }
 
+  // As a crash does: every process goes at once, without a word to its clients.
+  void kill() {
+    for (auto &process : processes) process->kill();
+    for (auto &process : processes) process->waitForFinished(3000);
+    processes.clear();
+  }
+
   void stop() {
     // The session manager and the PulseAudio layer first, the server last.
     for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
@@ -117,6 +129,28 @@ class Recorder {
  private:
   pa_simple *stream_ = nullptr;
   const char *error_ = "";
+};
+
+// A unix socket that takes connections and never answers, as a hung server does.
+class HungServer {
+ public:
+  explicit HungServer(const QString &path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bytes.constData());
+    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+          listen(fd_, 64) == 0;
+  }
+  ~HungServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
 };
 
 // The first sample louder than about -60 dBFS, or -1.
@@ -197,13 +231,32 @@ class TestAudioServers : public QObject {
     if (lines.size() < 2) return false;
     s.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLocal8Bit(lines[0].trimmed()));
     busPid_ = lines[1].trimmed().toLongLong();
+    return spawnPipeWire();
+  }
+
+  // The server, its session manager and its PulseAudio layer (again), on the same sockets.
+  // sessionManagerDelayMs: how long the server runs alone before its session manager,
+  // which links streams to the sink, comes up.
+  bool spawnPipeWire(int sessionManagerDelayMs = 0) {
+    Server &s = pipewire_;
+    const QString base = dir_.filePath("pipewire");
+    // A server killed leaves its socket behind: the new one is up once it answers on it.
     if (!s.spawn("pipewire", {}, base + "/pipewire.log")) return false;
-    for (int i = 0; i < 100 && !QFile::exists(s.runtime + "/pipewire-0"); ++i) QTest::qWait(20);
+    for (int i = 0; i < 100 && !pipeWireAnswers(); ++i) QTest::qWait(20);
+    QTest::qWait(sessionManagerDelayMs);
     if (!s.spawn("wireplumber", {}, base + "/wireplumber.log")) return false;
     if (!s.spawn("pipewire-pulse", {}, base + "/pipewire-pulse.log")) return false;
     bool up = false;
     for (int i = 0; i < 150 && !(up = s.answers()); ++i) QTest::qWait(50);
     return up;
+  }
+
+  bool pipeWireAnswers() {
+    QProcess info;
+    info.setProcessEnvironment(pipewire_.env);
+    info.start("pw-cli", {"info", "0"});
+    return info.waitForFinished(2000) && info.exitCode() == 0 &&
+           info.readAllStandardOutput().contains("id: 0");
   }
 
   bool startPulse() {
@@ -218,6 +271,12 @@ class TestAudioServers : public QObject {
     s.env.insert("HOME", base + "/home");
     s.env.insert("XDG_RUNTIME_DIR", s.runtime);
     s.env.insert("PULSE_SERVER", s.pulseAddress());
+    return spawnPulse();
+  }
+
+  bool spawnPulse() {
+    Server &s = pulse_;
+    const QString base = dir_.filePath("pulse");
     if (!s.spawn(
             "pulseaudio",
             {"--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit",
@@ -270,11 +329,45 @@ class TestAudioServers : public QObject {
     return "-";
   }
 
+  // Plays note 72 and records it at the server's null sink: "" when it is heard at its
+  // pitch, else what was heard instead.
+  static QString heardNote72(const Server &s, double seconds) {
+    Recorder recorder(s.pulseAddress());
+    if (!recorder.ok()) return QStringLiteral("no recorder: %1").arg(recorder.error());
+    Send(0x90, 72, 100);
+    const std::vector<float> recorded = recorder.read(seconds);
+    Send(0x90, 72, 0);
+    if (recorded.empty()) return QStringLiteral("nothing recorded");
+    if (test::Rms(recorded) <= 1e-3) return QStringLiteral("silence");
+    const double found = test::Fundamental(recorded, kRate);
+    if (std::abs(test::Semitones(found, 523.25)) >= 0.5)
+      return QStringLiteral("pitch %1 Hz").arg(found);
+    return {};
+  }
+
+  // Every thread of this process by id: its name and how often it has been woken.
+  static QHash<QString, QPair<QString, long>> threadWakeups() {
+    QHash<QString, QPair<QString, long>> threads;
+    const QDir tasks("/proc/self/task");
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile status(tasks.filePath(tid + "/status"));
+      if (!status.open(QIODevice::ReadOnly)) continue;
+      QString name;
+      long wakeups = 0;
+      for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Name:")) name = QString::fromUtf8(line.mid(5).trimmed());
+        if (line.contains("ctxt_switches:")) wakeups += line.split(':').last().trimmed().toLong();
+      }
+      threads[tid] = {name, wakeups};
+    }
+    return threads;
+  }
+
   qint64 busPid_ = 0;
 
  private slots:
   void initTestCase() {
-    for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse", "pw-dump",
+    for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse", "pw-dump", "pw-cli",
                                 "pulseaudio", "pactl", "dbus-daemon"})
       if (QStandardPaths::findExecutable(program).isEmpty())
         QSKIP(qPrintable(QString(program) + " is not installed"));
@@ -419,6 +512,153 @@ class TestAudioServers : public QObject {
       synth->send(MidiMessage{0xB0, 120, 0});
     }
     QCOMPARE(late, 0);
+  }
+
+  // A paused output costs nothing: the thread that brings a lost stream back sleeps while
+  // the server is there, and on PipeWire no thread of the program wakes at all while
+  // nothing sounds. (The PulseAudio stream's own loop still wakes for its timing updates.)
+  void pausedOutputSleeps_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("sleepers");  // the threads that must sleep: one, or "" for all
+    QTest::newRow("PipeWire") << "pipewire" << QString();
+    QTest::newRow("PulseAudio") << "pulseaudio"
+                                << "zan-reconnect";
+  }
+  void pausedOutputSleeps() {
+    QFETCH(QString, server);
+    QFETCH(QString, sleepers);
+    this->server(server).use();
+    const auto synth = ownSynth(0.2);
+    QVERIFY(synth);
+    synth->send(Note(60, 100));
+    synth->send(Note(60, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 6000);
+    QTest::qWait(200);
+    const auto before = threadWakeups();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto after = threadWakeups();
+    QStringList woken;
+    bool reconnector = false;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+      const long wakeups = it->second - before.value(it.key(), {it->first, 0}).second;
+      reconnector = reconnector || it->first == "zan-reconnect";
+      // The test's own main thread waits in sleep_for; it is counted with the rest.
+      if ((sleepers.isEmpty() || it->first == sleepers) && wakeups > 2)
+        woken << QStringLiteral("%1 (%2): %3").arg(it->first, it.key()).arg(wakeups);
+    }
+    QVERIFY(reconnector);
+    QVERIFY2(woken.isEmpty(), qPrintable("woken in 3 s: " + woken.join(", ")));
+    QVERIFY(synth->outputPaused());
+  }
+
+  // The server crashes and starts again under the open output: while a note plays, while
+  // the stream is paused, and (PipeWire) with its session manager coming up a while after
+  // the server, so that the new stream waits to be linked. The output comes back by itself,
+  // of the same kind, without being reopened.
+  void soundComesBackAfterTheServerRestarts_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("PipeWire") << "pipewire"
+                              << "pipewire-stream";
+    QTest::newRow("PulseAudio") << "pulseaudio"
+                                << "pulse-stream";
+  }
+  void soundComesBackAfterTheServerRestarts() {
+    QFETCH(QString, server);
+    QFETCH(QString, output);
+    Server &s = this->server(server);
+    s.use();
+    midi::SynthDevice *synth = openSynth("");
+    QVERIFY(synth);
+    QCOMPARE(QString::fromStdString(synth->output()), output);
+    QString heard = heardNote72(s, 0.6);
+    QVERIFY2(heard.isEmpty(), qPrintable("before: " + heard));
+    struct Round {
+      const char *name;
+      bool paused;
+      int sessionManagerDelayMs;
+    };
+    for (const Round &round : {Round{"playing", false, 0}, Round{"paused", true, 0},
+                               Round{"session manager late", false, 1500}}) {
+      if (round.sessionManagerDelayMs > 0 && server != "pipewire") continue;
+      if (round.paused) QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 8000);
+      QElapsedTimer sinceKill;
+      sinceKill.start();
+      s.kill();
+      QVERIFY2(server == "pipewire" ? spawnPipeWire(round.sessionManagerDelayMs) : spawnPulse(),
+               "the server did not come back");
+      const qint64 upAfter = sinceKill.elapsed();
+      QElapsedTimer sinceUp;
+      sinceUp.start();
+      heard = QStringLiteral("not tried");
+      qint64 heardAfter = -1;
+      while (!heard.isEmpty() && sinceUp.elapsed() < 3000) {
+        heardAfter = sinceUp.elapsed();
+        heard = heardNote72(s, 0.3);
+      }
+      QVERIFY2(heard.isEmpty(),
+               qPrintable(QStringLiteral("after the restart (%1): %2").arg(round.name, heard)));
+      qInfo(
+          "%s, %s: server up %lld ms after the kill, the note heard in the window from %lld ms "
+          "after that",
+          qPrintable(server), round.name, upAfter, heardAfter);
+      QCOMPARE(synth, dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device()));
+      QCOMPARE(QString::fromStdString(synth->output()), output);
+      if (server == "pipewire") QCOMPARE(clientApiOfOurStream(), QString());
+    }
+  }
+
+  // A PipeWire server whose socket takes the connection and never answers holds the open no
+  // longer than its time limit: the synthesizer goes on to a PulseAudio server that answers,
+  // or fails cleanly when there is none or it hangs as well.
+  void hungPipeWireDoesNotHoldTheOpen_data() {
+    QTest::addColumn<QString>("pulse");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("PulseAudio answers") << "answers"
+                                        << "pulse-stream";
+    QTest::newRow("no PulseAudio") << "none" << QString();
+    QTest::newRow("PulseAudio hung too") << "hung" << QString();
+  }
+  void hungPipeWireDoesNotHoldTheOpen() {
+    QFETCH(QString, pulse);
+    QFETCH(QString, output);
+    if (output.isEmpty() && access("/dev/snd", F_OK) == 0)
+      QSKIP("sound devices present: ALSA may open");
+    const QString run = dir_.filePath("hung-" + pulse);
+    QVERIFY(QDir().mkpath(run + "/pulse"));
+    HungServer hungPipeWire(run + "/pipewire-0");
+    QVERIFY(hungPipeWire.ok());
+    std::unique_ptr<HungServer> hungPulse;
+    if (pulse == "hung") {
+      hungPulse = std::make_unique<HungServer>(run + "/pulse/native");
+      QVERIFY(hungPulse->ok());
+    }
+    qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+    qputenv("PIPEWIRE_RUNTIME_DIR", run.toLocal8Bit());
+    qputenv("PULSE_SERVER", pulse == "answers" ? pulse_.pulseAddress()
+                                               : "unix:" + run.toLocal8Bit() + "/pulse/native");
+    qputenv("JACK_DEFAULT_SERVER", "zan-no-such-server");
+    qputenv("JACK_NO_START_SERVER", "1");
+    midi::SynthOptions options;
+    midi::SynthDevice synth(options);
+    QElapsedTimer timer;
+    timer.start();
+    const bool opened = synth.open();
+    const qint64 ms = timer.elapsed();
+    qInfo("%s: open %s in %lld ms", qPrintable(pulse), opened ? "succeeded" : "failed", ms);
+    qunsetenv("JACK_DEFAULT_SERVER");
+    qunsetenv("JACK_NO_START_SERVER");
+    QCOMPARE(opened, !output.isEmpty());
+    QCOMPARE(QString::fromStdString(synth.output()), output);
+    // The open's limit is 0.8 s by design; the margin is for a busy machine.
+    QVERIFY2(ms < 1500, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    if (opened) {
+      Recorder recorder(pulse_.pulseAddress());
+      QVERIFY2(recorder.ok(), recorder.error());
+      synth.send(Note(72, 100));
+      const std::vector<float> recorded = recorder.read(0.6);
+      QVERIFY2(test::Rms(recorded) > 1e-3, qPrintable(QString::number(test::Rms(recorded))));
+    }
   }
 };
 
