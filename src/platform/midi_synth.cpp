@@ -380,6 +380,9 @@ bool SynthDevice::open() {
   LoadFontsSingleThreaded();
   if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
     return (close(), false);
+  // The loader's working buffers (the font's chunks as read, before they became presets and
+  // samples) are free now, amid the kept tables: about 2.7 MB of the small GM font.
+  ReturnFreedMemory();
 
   if (audio == "none") {
     output_ = "none";
