@@ -103,11 +103,25 @@ class PortDevice final : public Device {
 
   bool open() override {
     close();
+    // A JACK port is watched from before it opens, so no end of its server goes unnoticed.
+    std::unique_ptr<JackWatch> watch;
+    if (api_ == PortApi::Jack) {
+      watch = std::make_unique<JackWatch>();
+      if (!watch->start([this] { signalGone(); })) watch.reset();
+    }
     auto out = OpenPortByName(api_, portName_);
     if (!out) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    out_ = std::move(out);
-    if (api_ == PortApi::Jack) watchJack();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      out_ = std::move(out);
+    }
+    if (api_ == PortApi::Jack) {
+      // Without a watch (the server did not answer it in time) the port plays on, but is
+      // never closed through a client whose server may have ended.
+      unwatched_ = !watch;
+      watch_ = std::move(watch);
+      watchJack();
+    }
     return true;
   }
 
@@ -139,59 +153,67 @@ class PortDevice final : public Device {
       stopping_ = false;
       gone_ = false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!out_) return;
-    try {
-      out_->closePort();
-    } catch (const std::exception &) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (out_ && (unwatched_ || (watch_ && watch_->serverGone()))) KeepForever(std::move(out_));
+      if (out_) {
+        try {
+          out_->closePort();
+        } catch (const std::exception &) {
+        }
+        out_.reset();
+      }
     }
-    out_.reset();
+    watch_.reset();  // a watch of an ended server keeps its client
+    unwatched_ = false;
   }
 
  private:
+  // libjack's thread: the server of the watched port has ended.
+  void signalGone() {
+    {
+      std::lock_guard<std::mutex> lock(stopMutex_);
+      gone_ = true;
+    }
+    stopSignal_.notify_all();
+  }
+
   // A JACK server that ended and started again takes the output port with it: the port is
-  // opened again, by its name, once the server and the port are back.
+  // opened again, by its name, once the server and the port are back; the new server is
+  // watched before the port opens on it.
   void watchJack() {
     watcher_ = std::thread([this] {
-      const auto signalGone = [this] {
-        {
-          std::lock_guard<std::mutex> lock(stopMutex_);
-          gone_ = true;
-        }
-        stopSignal_.notify_all();
-      };
-      auto watch = std::make_unique<JackWatch>();
-      bool watching = watch->start(signalGone);
       std::unique_lock<std::mutex> stop(stopMutex_);
       while (!stopping_) {
         stopSignal_.wait_for(stop, std::chrono::milliseconds(500),
                              [this] { return stopping_ || gone_; });
         if (stopping_) break;
         const bool gone = gone_;
-        if (watching && !gone) continue;
+        bool open = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          open = out_ != nullptr;
+        }
+        if (open && !gone) continue;
         stop.unlock();
-        if (gone && watch) {
+        if (gone) {
           {
             std::lock_guard<std::mutex> lock(mutex_);
             if (out_) KeepForever(std::move(out_));
           }
-          watch.reset();
-          watching = false;
+          watch_.reset();
+          unwatched_ = false;
+          std::lock_guard<std::mutex> lock(stopMutex_);
+          gone_ = false;
         }
-        if (!gone) {
-          watching = watch->start(signalGone);
-        } else if (JackServerRunning()) {
-          if (auto fresh = OpenPortByName(api_, portName_)) {
-            {
+        if (JackServerRunning()) {
+          auto watch = std::make_unique<JackWatch>();
+          if (watch->start([this] { signalGone(); })) {
+            if (auto fresh = OpenPortByName(api_, portName_)) {
+              watch_ = std::move(watch);
               std::lock_guard<std::mutex> lock(mutex_);
               out_ = std::move(fresh);
             }
-            watch = std::make_unique<JackWatch>();
-            {
-              std::lock_guard<std::mutex> lock(stopMutex_);
-              gone_ = false;
-            }
-            watching = watch->start(signalGone);
           }
         }
         stop.lock();
@@ -208,6 +230,9 @@ class PortDevice final : public Device {
   std::condition_variable stopSignal_;
   bool stopping_ = false;
   bool gone_ = false;  // the JACK server of the open port has ended
+  // The watch of the open JACK port's server; the watcher thread's while it runs.
+  std::unique_ptr<JackWatch> watch_;
+  bool unwatched_ = false;  // the JACK port opened without a watch
 };
 
 }  // namespace
