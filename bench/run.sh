@@ -24,3 +24,7 @@ env -u ZAN_AUDIO QT_QPA_PLATFORM=offscreen "$here/private_pulse.sh" "$build/benc
 
 echo "== Whole program (private Xvfb, session bus, PulseAudio null sink) =="
 /usr/bin/python3 "$here/e2e/bench_e2e.py" "$build/zan-quintenzirkel" "${ZAN_BENCH_RUNS:-15}" || status=1
+
+echo "== Whole program: MIDI keyboard (private JACK server) beside the computer keyboard =="
+/usr/bin/python3 "$here/e2e/bench_midi_input.py" "$build/zan-quintenzirkel" \
+  "$build/tests/e2e/zan-e2e-midi-source" "${ZAN_BENCH_RUNS:-20}" || status=1

@@ -10,7 +10,6 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import a11y  # noqa: E402
-import audio  # noqa: E402
 import midi_rig  # noqa: E402
 import scenarios  # noqa: E402
 from held_keys import expect_sounding  # noqa: E402
