@@ -56,6 +56,14 @@ def piano_on_jack(s: Session, jack, source, midi_in):
     poll(f"{source.port} connected to {OWN_PORT}", lambda: connected(jack, source), 5)
 
 
+def end_program(s: Session):
+    """Escape in the main window ends the program with the piano and its input port open:
+    it closes its JACK clients itself, before the server goes."""
+    s.focus(MAIN)
+    s.rig.key(K["Escape"])
+    equal(s.wait_exit(10), 0, "exit status after Escape with the MIDI input open")
+
+
 def server_name(s: Session):
     # One fixed name for each scenario: they may run side by side where /dev/shm is shared.
     return f"zan-e2e-{s.rig.name}"
@@ -112,6 +120,7 @@ def midi_chord_and_unplug(s: Session):
         released = s.mark()
         scenarios.let_go(s, "T")
         s.expect_silence(released, "T released after the MIDI keyboard went")
+        end_program(s)
 
 
 @scenario
@@ -154,6 +163,7 @@ def midi_hardware_piano_closed(s: Session):
         keys.send("off 65")
         s.expect_silence(released, "F released after the piano reopened")
         expect_pressed(s, [], "F released")
+        end_program(s)
         keys.quit()
         other.quit()
 
@@ -169,7 +179,8 @@ def main():
             print(f"skipped: {', '.join(missing)} missing")
             return 77
         if not midi_rig.private_shm():
-            print("no /dev/shm of our own (not root): the machine's JACK registry is used")
+            print("no /dev/shm of our own (no mount namespace allowed): the machine's JACK "
+                  "registry is used")
     return scenarios.main()
 
 
