@@ -27,3 +27,7 @@ echo "== Whole program (private Xvfb, session bus, PulseAudio null sink) =="
 
 echo "== Whole program: resident memory over a piano session =="
 /usr/bin/python3 "$here/e2e/memory_bench.py" "$build/zan-quintenzirkel" "${ZAN_MEMORY_RUNS:-7}" || status=1
+
+echo "== Whole program: MIDI keyboard (private JACK server) beside the computer keyboard =="
+/usr/bin/python3 "$here/e2e/bench_midi_input.py" "$build/zan-quintenzirkel" \
+  "$build/tests/e2e/zan-e2e-midi-source" "${ZAN_BENCH_RUNS:-20}" || status=1
