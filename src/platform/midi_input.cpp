@@ -310,7 +310,10 @@ class JackBackend final : public InputBackend {
   ~JackBackend() override {
     if (!client_) return;
     closing_ = true;  // our own disconnections are no lost source
-    if (!shutDown_) jack_deactivate(client_);
+    // A client of an ended server is not closed: libjack has let go of it, and closing it
+    // crashes once a new server took the old one's place. It stays for the rest of the run.
+    if (shutDown_) return;
+    jack_deactivate(client_);
     jack_client_close(client_);
   }
 
