@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 import audio  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import check, equal, hold, key_pressed, let_go, open_piano  # noqa: E402
+from scenarios import check, equal, hold, is_pressed, key_pressed, let_go, open_piano  # noqa: E402
 from session import K, MAIN, PIANO, SETTINGS, Session  # noqa: E402
 from zanrig import MapWatcher, poll  # noqa: E402
 
@@ -48,7 +48,7 @@ def expect_sounding(s: Session, since, notes, what, seconds=0.6):
 
 
 def no_key_pressed(s: Session):
-    return not a11y.find(s.keybed(), pred=lambda n: n.description == "gedrückt")
+    return not a11y.find(s.keybed(), pred=is_pressed)
 
 
 def silence_after(s: Session, since):
