@@ -30,6 +30,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/audio_realtime.h"
@@ -85,35 +86,29 @@ class Recorder {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<long>(left_.size());
   }
-  // The sink's sample clock, t = start + index * period: the sink's rate differs from the
-  // system clock's a little, so the line is fitted to all arrivals, then moved down to the
-  // earliest of them.
-  std::pair<double, double> clock() {
+  // The sink's sample clock around `index`: t = start + index * period. The sink's rate
+  // differs a little from the system clock's, and a sink that fell behind skips ahead, so
+  // the clock is fixed near the sample: the period from all arrivals, the start from the
+  // earliest arrival relative to it within a third of a second either side.
+  double timeOf(long index) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const double n = static_cast<double>(arrivals_.size());
-    if (n < 2) return {arrivals_.empty() ? 0 : arrivals_[0].first, 1.0 / kRate};
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double t0 = arrivals_[0].first;
-    for (const auto &[at, frames] : arrivals_) {
-      const double x = static_cast<double>(frames), y = at - t0;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      sxy += x * y;
-    }
-    const double period = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double period = periodLocked();
+    const long window = kRate / 3;
     double start = 1e300;
     for (const auto &[at, frames] : arrivals_)
-      start = std::min(start, at - static_cast<double>(frames) * period);
-    return {start, period};
-  }
-  double timeOf(long index) {
-    const auto [start, period] = clock();
+      if (std::labs(frames - index) < window)
+        start = std::min(start, at - static_cast<double>(frames) * period);
+    if (start > 1e299)
+      for (const auto &[at, frames] : arrivals_)
+        start = std::min(start, at - static_cast<double>(frames) * period);
     return start + static_cast<double>(index) * period;
   }
+  // Roughly the sample played at `t` (for choosing where to look).
   long indexAt(double t) {
-    const auto [start, period] = clock();
-    return std::max(0L, std::lround((t - start) / period));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (arrivals_.empty()) return 0;
+    const auto &[at, frames] = arrivals_.back();
+    return std::max(0L, frames - std::lround((at - t) * kRate));
   }
   std::vector<float> channel(int which, long from, long to) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -145,6 +140,22 @@ class Recorder {
       }
       arrivals_.emplace_back(at, static_cast<long>(left_.size()));
     }
+  }
+
+  // Seconds per sample of the sink's clock: a line fitted to all arrivals.
+  double periodLocked() const {
+    const double n = static_cast<double>(arrivals_.size());
+    if (n < 100) return 1.0 / kRate;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double t0 = arrivals_[0].first;
+    for (const auto &[at, frames] : arrivals_) {
+      const double x = static_cast<double>(frames), y = at - t0;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
   }
 
   pa_simple *stream_ = nullptr;
@@ -186,6 +197,37 @@ void Background(midi::SynthDevice &synth) {
   Send(synth, 0xC1, 19, 0);
 }
 
+constexpr float kOnsetLevel = 2e-3f;  // about -54 dBFS
+constexpr int kLowestNote = 60, kNotes = 12;
+
+// The measured notes' own onsets: the first sample over the onset level when each is
+// rendered offline from its note on, in milliseconds. The soundfont's samples of some
+// keys start with a few milliseconds of near silence; that is no output latency.
+std::vector<double> OwnOnsetsMs() {
+  midi::SynthOptions options;
+  options.audio = "none";
+  midi::SynthDevice synth(options);
+  std::vector<double> onsets(kNotes, 0);
+  if (!synth.open()) return onsets;
+  Send(synth, 0xB0, 10, 127);
+  Send(synth, 0xB0, 91, 0);
+  Send(synth, 0xB0, 93, 0);
+  for (int i = 0; i < kNotes; ++i) {
+    std::vector<float> l(kRate / 10), r(kRate / 10);
+    Send(synth, 0x90, kLowestNote + i, 110);
+    synth.render(l.data(), r.data(), kRate / 10);
+    Send(synth, 0xB0, 120, 0);
+    std::vector<float> rest(kRate);
+    synth.render(rest.data(), rest.data() + kRate / 2, kRate / 2);
+    for (std::size_t k = 0; k < r.size(); ++k)
+      if (std::fabs(r[k]) > kOnsetLevel) {
+        onsets[i] = 1000.0 * static_cast<double>(k) / kRate;
+        break;
+      }
+  }
+  return onsets;
+}
+
 struct PressResult {
   std::vector<double> latencyMs;
   std::vector<double> streamMs;
@@ -197,7 +239,7 @@ struct PressResult {
 
 // One run: a fresh synthesizer, `presses` notes on the right. With `background` a quiet
 // organ note sounds on the left all the while; without it each note waits for the pause.
-PressResult Presses(int presses, bool background, unsigned seed) {
+PressResult Presses(int presses, bool background, const std::vector<double> &own, unsigned seed) {
   PressResult result;
   midi::SynthOptions options = midi::SynthOptions::FromEnvironment();
   if (!background) options.idleSeconds = 0.3;
@@ -215,7 +257,7 @@ PressResult Presses(int presses, bool background, unsigned seed) {
   if (background) Send(synth, 0x91, 55, 70);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   std::mt19937 random(seed);
-  std::vector<std::pair<double, long>> heard;  // sent, onset
+  std::vector<std::tuple<double, long, int>> heard;  // sent, onset, note
   for (int i = 0; i < presses; ++i) {
     if (!background) {
       const auto until = Clock::now() + std::chrono::seconds(10);
@@ -229,33 +271,35 @@ PressResult Presses(int presses, bool background, unsigned seed) {
     const long quietFrom = rec.indexAt(before - 0.05);
     rec.waitFor(rec.indexAt(before));
     const float floor = Peak(rec.channel(1, quietFrom, rec.indexAt(before)));
-    const float level = std::max(1e-3f, 4 * floor);
+    const float level = std::max(kOnsetLevel, 4 * floor);
     const double sent = Seconds(Clock::now());
-    Send(synth, 0x90, 60 + i % 12, 110);
+    const int note = i % kNotes;
+    Send(synth, 0x90, kLowestNote + note, 110);
     const long onset = Onset(rec, rec.indexAt(sent - 0.02), level, 0.1);
     if (onset < 0)
       ++result.missed;
     else
-      heard.emplace_back(sent, onset);
-    Send(synth, 0x90, 60 + i % 12, 0);
+      heard.emplace_back(sent, onset, note);
+    Send(synth, 0x90, kLowestNote + note, 0);
     Send(synth, 0xB0, 120, 0);  // all sound off on channel 0 only
   }
   result.underruns = synth.underruns();
   result.configuredMs = synth.configuredLatencyMs();
   rec.stop();
-  // The sink's clock as the whole recording fixes it.
-  for (const auto &[sent, onset] : heard)
-    result.latencyMs.push_back(1000 * (rec.timeOf(onset) - sent));
+  // Each onset's time on the sink's clock, less the note's own onset.
+  for (const auto &[sent, onset, note] : heard)
+    result.latencyMs.push_back(1000 * (rec.timeOf(onset) - sent) - own[note]);
   return result;
 }
 
-void BenchPresses(const char *label, int presses, int runs, bool background) {
+void BenchPresses(const char *label, int presses, int runs, bool background,
+                  const std::vector<double> &own) {
   std::vector<double> medians, all, stream;
   int missed = 0, underruns = 0;
   std::string output;
   double configured = 0;
   for (int run = 0; run < runs; ++run) {
-    const PressResult r = Presses(presses, background, 11 + run);
+    const PressResult r = Presses(presses, background, own, 11 + run);
     if (r.output.empty()) {
       std::printf("%s: the synthesizer does not open\n", label);
       return;
@@ -348,8 +392,12 @@ int main(int argc, char **argv) {
     std::printf("no General MIDI soundfont installed\n");
     return 1;
   }
-  BenchPresses("playing", presses, runs, true);
-  BenchPresses("silence", std::max(5, presses / 2), runs, false);
+  const std::vector<double> own = OwnOnsetsMs();
+  std::printf(
+      "the measured notes' own onsets (rendered offline, subtracted below): %.2f to %.2f ms\n",
+      *std::min_element(own.begin(), own.end()), *std::max_element(own.begin(), own.end()));
+  BenchPresses("playing", presses, runs, true, own);
+  BenchPresses("silence", std::max(5, presses / 2), runs, false, own);
   if (loadSeconds > 0) BenchLoad(loadSeconds);
   return 0;
 }

@@ -24,6 +24,8 @@ constexpr std::uint32_t kStride = kChannels * sizeof(float);
 constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512};
 // Late cycles that make the stream step up to the next quantum.
 constexpr int kLateCyclesPerStep = 2;
+// Cycles after a pause whose timing says nothing about lateness.
+constexpr int kSettleCycles = 8;
 
 std::int64_t NowNs() {
   timespec ts{};
@@ -156,6 +158,7 @@ class PipeWireStream final : public AudioSink {
     if (paused_.load() && !stillIdle()) {
       pw_stream_set_active(stream_, true);
       paused_ = false;
+      resumed_ = true;
     }
     pw_thread_loop_unlock(loop_);
   }
@@ -206,6 +209,13 @@ class PipeWireStream final : public AudioSink {
     }
     std::uint32_t frames = data.maxsize / kStride;
     if (buffer->requested) frames = std::min<std::uint32_t>(frames, buffer->requested);
+    // The first cycles after a pause are not late: the graph runs at the quantum of the
+    // other streams until ours is scheduled again.
+    if (out->resumed_.exchange(false)) out->settling_ = kSettleCycles;
+    if (out->settling_ > 0) {
+      --out->settling_;
+      out->lastCycleNs_ = 0;
+    }
     out->noteLateness(frames);
     const bool goIdle = out->render_(samples, samples + 1, static_cast<int>(frames), 2);
     data.chunk->offset = 0;
@@ -275,10 +285,12 @@ class PipeWireStream final : public AudioSink {
   bool running_ = false;
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
   std::atomic<bool> paused_{false};
+  std::atomic<bool> resumed_{false};
   // Audio thread only.
   bool promoted_ = false;
   std::int64_t lastCycleNs_ = 0;
   int lateSinceStep_ = 0;
+  int settling_ = 0;
   std::atomic<int> late_{0};
   std::atomic<int> quantumStep_{0};
 };

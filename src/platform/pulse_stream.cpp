@@ -20,6 +20,10 @@ namespace {
 constexpr double kLatencyStepMs = 5.0;
 constexpr double kLatencyLimitMs = 40.0;
 constexpr int kUnderrunsPerStep = 2;
+// The server asks for more as soon as this much has played: the buffer then stays near its
+// target length, and a note waits behind little more than the target. The server's default
+// (a quarter of the target and more) lets a note wait a request interval longer.
+constexpr double kMinRequestMs = 1.0;
 
 }  // namespace
 
@@ -85,7 +89,7 @@ struct PulseStream::Impl {
       targetMs_ = targetMs;
       attr.tlength = bytesFor(targetMs);
       attr.prebuf = static_cast<std::uint32_t>(-1);
-      attr.minreq = static_cast<std::uint32_t>(-1);
+      attr.minreq = bytesFor(kMinRequestMs);
       attr.fragsize = static_cast<std::uint32_t>(-1);
       const auto flags = static_cast<pa_stream_flags_t>(
           PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
@@ -277,7 +281,7 @@ struct PulseStream::Impl {
     pa_buffer_attr attr = *now;
     attr.tlength = out->bytesFor(out->targetMs_);
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.minreq = out->bytesFor(kMinRequestMs);
     if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
       pa_operation_unref(op);
   }
