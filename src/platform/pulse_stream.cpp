@@ -91,8 +91,8 @@ struct PulseStream::Impl {
       attr.prebuf = static_cast<std::uint32_t>(-1);
       attr.minreq = bytesFor(kMinRequestMs);
       attr.fragsize = static_cast<std::uint32_t>(-1);
-      const auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+      const auto flags =
+          static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
       ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
     }
     if (ok) {
@@ -152,9 +152,10 @@ struct PulseStream::Impl {
     pa_threaded_mainloop_unlock(loop_);
   }
 
-  double latencyMs() const {
+  double latencyMs() {
     if (!stream_) return 0;
     pa_threaded_mainloop_lock(loop_);
+    refreshTimingLocked();
     const double ms = configuredLatencyLocked();
     pa_threaded_mainloop_unlock(loop_);
     return ms;
@@ -162,14 +163,24 @@ struct PulseStream::Impl {
   int underruns() const { return underruns_.load(); }
 
   // The stream's present latency as the server reports it; -1 when unknown.
-  double streamLatencyMs() const {
+  double streamLatencyMs() {
     if (!stream_) return -1;
     pa_threaded_mainloop_lock(loop_);
+    refreshTimingLocked();
     pa_usec_t usec = 0;
     int negative = 0;
     const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
     pa_threaded_mainloop_unlock(loop_);
     return ok ? (negative ? -static_cast<double>(usec) : static_cast<double>(usec)) / 1000.0 : -1;
+  }
+
+  // Timing information is fetched when asked for (mainloop locked): updating it on a timer
+  // would wake the program and the server every so often while the stream sleeps.
+  void refreshTimingLocked() {
+    if (lost_.load()) return;
+    pa_time_event *timer = armTimeout();
+    await(pa_stream_update_timing_info(stream_, &Impl::Success, this));
+    disarm(timer);
   }
 
   static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
