@@ -16,6 +16,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@
 
 using namespace zan;
 using Clock = std::chrono::steady_clock;
+extern char **environ;
 
 namespace {
 
@@ -341,13 +343,13 @@ void BenchLoad(double seconds) {
   const int underrunsBefore = synth.underruns();
   const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   std::vector<pid_t> busy;
+  // Started as programs of their own: a fork of this process would copy its page tables
+  // and stall the audio threads that share them.
   for (long i = 0; i < cores; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      volatile unsigned long spin = 0;
-      for (;;) spin = spin + 1;
-    }
-    if (pid > 0) busy.push_back(pid);
+    pid_t pid = 0;
+    char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+    char *args[] = {sh, c, loop, nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, args, environ) == 0) busy.push_back(pid);
   }
   const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -362,9 +364,13 @@ void BenchLoad(double seconds) {
   const std::vector<float> l = rec.channel(0, from, to), r = rec.channel(1, from, to);
   int gaps = 0;
   long run = 0, longest = 0;
+  std::string at;
   for (std::size_t i = 0; i < l.size(); ++i) {
     if (std::fabs(l[i]) < 1e-5f && std::fabs(r[i]) < 1e-5f) {
-      if (++run == kRate / 1000) ++gaps;
+      if (++run == kRate / 1000) {
+        ++gaps;
+        at += " " + std::to_string(static_cast<double>(i) / kRate).substr(0, 4);
+      }
       longest = std::max(longest, run);
     } else {
       run = 0;
@@ -376,6 +382,7 @@ void BenchLoad(double seconds) {
       "%.2f s\n",
       synth.output().c_str(), seconds, cores, gaps, 1000.0 * longest / kRate, underruns,
       synth.configuredLatencyMs(), double(l.size()) / kRate, took);
+  if (gaps > 0) std::printf("         gaps at (s):%s\n", at.c_str());
 }
 
 }  // namespace
