@@ -11,6 +11,11 @@ exec 2> >(grep --line-buffered -v 'This plugin does not support' >&2)
 echo "== MIDI output (under a private PulseAudio server) =="
 "$here/private_pulse.sh" "$build/bench/midi_bench" || status=1
 
+echo "== Own stream on PulseAudio: send to sound while playing / after a pause, gaps under load =="
+"$here/private_pulse.sh" "$build/bench/audio_bench" || status=1
+echo "== Own stream on PipeWire (native): the same =="
+"$here/private_pipewire.sh" "$build/bench/audio_bench" || status=1
+
 echo "== MIDI input: parsing and hand-over to the receiving thread =="
 "$build/bench/midi_input_bench" || status=1
 
@@ -31,3 +36,6 @@ echo "== Whole program: resident memory over a piano session =="
 echo "== Whole program: MIDI keyboard (private JACK server) beside the computer keyboard =="
 /usr/bin/python3 "$here/e2e/bench_midi_input.py" "$build/zan-quintenzirkel" \
   "$build/tests/e2e/zan-e2e-midi-source" "${ZAN_BENCH_RUNS:-20}" || status=1
+
+echo "== Whole program while nothing sounds (PulseAudio, PipeWire) =="
+/usr/bin/python3 "$here/e2e/bench_idle.py" "$build/zan-quintenzirkel" 30 3 || status=1

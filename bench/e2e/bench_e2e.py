@@ -153,12 +153,31 @@ def run_latency(b, trials):
             time.sleep(0.05)
             b.xt.key(key, False)
             time.sleep(0.1)
-        # The sample clock is fixed from all block arrivals of the whole recording.
-        return [(rec.time_of(onset) - t_key) * 1000 for t_key, onset in events]
+        return [(sink_time(rec, onset) - t_key) * 1000 for t_key, onset in events]
     finally:
         rec.stop()
         prog.kill()
         shutil.rmtree(prog.dir, ignore_errors=True)
+
+
+def sink_time(rec, index):
+    """The time the sink played sample index: the sink's rate differs a little from the
+    system clock's and a sink that fell behind skips ahead, so the clock is fixed near the
+    sample, with the rate fitted to all block arrivals and the offset from the earliest
+    arrival within a third of a second either side."""
+    with rec.lock:
+        arr = list(rec.arrivals)
+    if len(arr) < 100:
+        return rec.time_of(index)
+    n = len(arr)
+    sx = sum(a[1] for a in arr)
+    sy = sum(a[0] - arr[0][0] for a in arr)
+    sxx = sum(a[1] * a[1] for a in arr)
+    sxy = sum(a[1] * (a[0] - arr[0][0]) for a in arr)
+    period = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+    near = [t - k * period for t, k in arr if abs(k - index) < RATE / 3] or \
+        [t - k * period for t, k in arr]
+    return min(near) + index * period
 
 
 def _quiet(rec, seconds):

@@ -27,7 +27,7 @@ struct SynthOptions {
   // As ZAN_AUDIO: "" automatic, "none", "pipewire", "pulseaudio", or a FluidSynth driver.
   std::string audio;
   // Target latency of the own PulseAudio stream, in milliseconds.
-  double targetLatencyMs = 9.0;
+  double targetLatencyMs = 6.0;
   // How long nothing must sound before the own stream pauses.
   double idleSeconds = 2.0;
   // Read ZAN_SOUNDFONT and ZAN_AUDIO.

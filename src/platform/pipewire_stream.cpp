@@ -22,8 +22,11 @@ constexpr int kChannels = 2;
 constexpr std::uint32_t kStride = kChannels * sizeof(float);
 // The quantum asked for, and the larger ones taken after late wake-ups.
 constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512};
-// Late cycles that make the stream step up to the next quantum.
-constexpr int kLateCyclesPerStep = 2;
+// Late cycles that make the stream step up to the next quantum: late wake-ups come in
+// bursts, and a step costs little more than a millisecond, so the first one counts.
+constexpr int kLateCyclesPerStep = 1;
+// Cycles after a pause whose timing says nothing about lateness.
+constexpr int kSettleCycles = 8;
 
 std::int64_t NowNs() {
   timespec ts{};
@@ -156,6 +159,7 @@ class PipeWireStream final : public AudioSink {
     if (paused_.load() && !stillIdle()) {
       pw_stream_set_active(stream_, true);
       paused_ = false;
+      resumed_ = true;
     }
     pw_thread_loop_unlock(loop_);
   }
@@ -211,6 +215,13 @@ class PipeWireStream final : public AudioSink {
     }
     std::uint32_t frames = data.maxsize / kStride;
     if (buffer->requested) frames = std::min<std::uint32_t>(frames, buffer->requested);
+    // The first cycles after a pause are not late: the graph runs at the quantum of the
+    // other streams until ours is scheduled again.
+    if (out->resumed_.exchange(false)) out->settling_ = kSettleCycles;
+    if (out->settling_ > 0) {
+      --out->settling_;
+      out->lastCycleNs_ = 0;
+    }
     out->noteLateness(frames);
     const bool goIdle = out->render_(samples, samples + 1, static_cast<int>(frames), 2);
     data.chunk->offset = 0;
@@ -226,11 +237,16 @@ class PipeWireStream final : public AudioSink {
   }
 
   // A cycle that starts much later than the quantum after the previous one means the
-  // thread was woken late and the sink played a gap.
+  // thread was woken late and the sink played a gap; so does a graph clock that moved on
+  // by more than our buffer since the last cycle (the graph ran a cycle without us).
   void noteLateness(std::uint32_t frames) {
     const std::int64_t now = NowNs();
     const std::int64_t period = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate_;
-    if (lastCycleNs_ != 0 && now - lastCycleNs_ > 2 * period + 2'000'000) {
+    pw_time time{};
+    const bool timed = pw_stream_get_time_n(stream_, &time, sizeof time) == 0 &&
+                       time.rate.denom == rate_ && time.rate.num == 1;
+    const bool missed = timed && lastTicks_ != 0 && time.ticks > lastTicks_ + frames + frames / 2;
+    if (lastCycleNs_ != 0 && (missed || now - lastCycleNs_ > 2 * period + 2'000'000)) {
       ++late_;
       if (++lateSinceStep_ >= kLateCyclesPerStep &&
           quantumStep_.load() + 1 < static_cast<int>(std::size(kQuanta))) {
@@ -241,6 +257,7 @@ class PipeWireStream final : public AudioSink {
       }
     }
     lastCycleNs_ = now;
+    lastTicks_ = timed ? time.ticks : 0;
   }
 
   static int Pause(spa_loop *, bool, std::uint32_t, const void *, std::size_t, void *self) {
@@ -280,10 +297,13 @@ class PipeWireStream final : public AudioSink {
   bool running_ = false;
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
   std::atomic<bool> paused_{false};
+  std::atomic<bool> resumed_{false};
   // Audio thread only.
   bool promoted_ = false;
   std::int64_t lastCycleNs_ = 0;
+  std::uint64_t lastTicks_ = 0;
   int lateSinceStep_ = 0;
+  int settling_ = 0;
   std::atomic<int> late_{0};
   std::atomic<int> quantumStep_{0};
 };

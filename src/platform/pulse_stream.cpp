@@ -20,6 +20,10 @@ namespace {
 constexpr double kLatencyStepMs = 5.0;
 constexpr double kLatencyLimitMs = 40.0;
 constexpr int kUnderrunsPerStep = 2;
+// The server asks for more as soon as this much has played: the buffer then stays near its
+// target length, and a note waits behind little more than the target. The server's default
+// (a quarter of the target and more) lets a note wait a request interval longer.
+constexpr double kMinRequestMs = 1.0;
 
 }  // namespace
 
@@ -85,10 +89,10 @@ struct PulseStream::Impl {
       targetMs_ = targetMs;
       attr.tlength = bytesFor(targetMs);
       attr.prebuf = static_cast<std::uint32_t>(-1);
-      attr.minreq = static_cast<std::uint32_t>(-1);
+      attr.minreq = bytesFor(kMinRequestMs);
       attr.fragsize = static_cast<std::uint32_t>(-1);
-      const auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+      const auto flags =
+          static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
       ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
     }
     if (ok) {
@@ -148,9 +152,10 @@ struct PulseStream::Impl {
     pa_threaded_mainloop_unlock(loop_);
   }
 
-  double latencyMs() const {
+  double latencyMs() {
     if (!stream_) return 0;
     pa_threaded_mainloop_lock(loop_);
+    refreshTimingLocked();
     const double ms = configuredLatencyLocked();
     pa_threaded_mainloop_unlock(loop_);
     return ms;
@@ -158,14 +163,24 @@ struct PulseStream::Impl {
   int underruns() const { return underruns_.load(); }
 
   // The stream's present latency as the server reports it; -1 when unknown.
-  double streamLatencyMs() const {
+  double streamLatencyMs() {
     if (!stream_) return -1;
     pa_threaded_mainloop_lock(loop_);
+    refreshTimingLocked();
     pa_usec_t usec = 0;
     int negative = 0;
     const bool ok = pa_stream_get_latency(stream_, &usec, &negative) == 0;
     pa_threaded_mainloop_unlock(loop_);
     return ok ? (negative ? -static_cast<double>(usec) : static_cast<double>(usec)) / 1000.0 : -1;
+  }
+
+  // Timing information is fetched when asked for (mainloop locked): updating it on a timer
+  // would wake the program and the server every so often while the stream sleeps.
+  void refreshTimingLocked() {
+    if (lost_.load()) return;
+    pa_time_event *timer = armTimeout();
+    await(pa_stream_update_timing_info(stream_, &Impl::Success, this));
+    disarm(timer);
   }
 
   static constexpr std::size_t kFrameBytes = 2 * sizeof(float);
@@ -281,7 +296,7 @@ struct PulseStream::Impl {
     pa_buffer_attr attr = *now;
     attr.tlength = out->bytesFor(out->targetMs_);
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.minreq = out->bytesFor(kMinRequestMs);
     if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
       pa_operation_unref(op);
   }
