@@ -6,7 +6,8 @@
   the program's CPU share and its wake-ups a second (voluntary and involuntary context
   switches of all its threads), with the main window only and with the piano window open
   (its synthesizer loaded, its stream paused after two seconds of silence), and the sound
-  server's CPU share beside each
+  server's CPU share beside each; on PulseAudio also with the server's suspend-on-idle,
+  which desktops load and which suspends a sink whose streams are all paused
 
     bench_idle.py PROGRAM [SECONDS] [RUNS]
 
@@ -14,6 +15,7 @@ Each figure is the median over RUNS windows of SECONDS each."""
 
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -100,7 +102,6 @@ class PipeWireRig(Rig):
              lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), 10, 0.02)
         self._spawn("wireplumber", ["wireplumber"])
         self._spawn("pipewire-pulse", ["pipewire-pulse"])
-        import subprocess
 
         def ready():
             out = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env,
@@ -117,10 +118,16 @@ def server_pids(rig):
     return [p.pid for label, p in rig.procs if label in names]
 
 
-def measure(rig, program, seconds, runs):
+def pactl(rig, *args):
+    subprocess.run(["pactl", *args], env=rig.env, capture_output=True, timeout=10, check=True)
+
+
+def measure(rig, program, seconds, runs, suspend=False):
+    """suspend: a third window with the server's suspend-on-idle loaded, as desktop
+    PulseAudio configurations load it (the private server of the rig does not)."""
     b = Bench(rig, program)
     servers = server_pids(rig)
-    rows = {"main": [], "piano": []}
+    rows = {"main": [], "piano": [], "suspend": []}
     try:
         for _ in range(runs):
             prog = b.start(trace=False)
@@ -131,6 +138,12 @@ def measure(rig, program, seconds, runs):
                 b.open_piano(prog)
                 time.sleep(3)  # two seconds of silence pause the stream
                 rows["piano"].append(window(prog.pid, servers, seconds) + (threads(prog.pid),))
+                if suspend:
+                    pactl(rig, "load-module", "module-suspend-on-idle", "timeout=1")
+                    time.sleep(3)
+                    rows["suspend"].append(window(prog.pid, servers, seconds) +
+                                           (threads(prog.pid),))
+                    pactl(rig, "unload-module", "module-suspend-on-idle")
             finally:
                 prog.kill()
     finally:
@@ -139,7 +152,8 @@ def measure(rig, program, seconds, runs):
 
 
 def report(label, rows):
-    for state, caption in (("main", "main window only"), ("piano", "piano open, silent")):
+    for state, caption in (("main", "main window only"), ("piano", "piano open, silent"),
+                           ("suspend", "the same, suspend-on-idle")):
         r = rows[state]
         if not r:
             continue
@@ -160,7 +174,7 @@ def main():
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     print(f"Idle costs of {program}: {runs} windows of {seconds:.0f} s each")
     with Rig("bench-idle") as rig:
-        report("PulseAudio", measure(rig, program, seconds, runs))
+        report("PulseAudio", measure(rig, program, seconds, runs, suspend=True))
     with PipeWireRig("bench-idle-pw") as rig:
         report("PipeWire", measure(rig, program, seconds, runs))
     return 0
