@@ -24,6 +24,8 @@ constexpr int kUnderrunsPerStep = 2;
 // target length, and a note waits behind little more than the target. The server's default
 // (a quarter of the target and more) lets a note wait a request interval longer.
 constexpr double kMinRequestMs = 1.0;
+// The buffer a corked stream asks for: long, so the sink need not wake for it.
+constexpr double kIdleLatencyMs = 250.0;
 
 }  // namespace
 
@@ -146,6 +148,7 @@ struct PulseStream::Impl {
     pa_threaded_mainloop_lock(loop_);
     if (corked_.load() && !(idle_ && idle_())) {
       corked_ = false;
+      setTarget(stream_, targetMs_);
       if (pa_operation *op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
       if (pa_operation *op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
     }
@@ -278,6 +281,9 @@ struct PulseStream::Impl {
     if (goIdle && out->idle_ && out->idle_()) {
       out->corked_ = true;
       if (pa_operation *op = pa_stream_cork(stream, 1, nullptr, nullptr)) pa_operation_unref(op);
+      // A corked stream's small latency would still keep the sink waking every few
+      // milliseconds: while it sleeps it asks for a long one, and for its own again on wake.
+      out->setTarget(stream, kIdleLatencyMs);
     }
   }
 
@@ -293,10 +299,17 @@ struct PulseStream::Impl {
     const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
     if (!now || out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
     out->targetMs_ += kLatencyStepMs;
+    out->setTarget(stream, out->targetMs_);
+  }
+
+  // Asks the server for a buffer of `ms` (mainloop locked).
+  void setTarget(pa_stream *stream, double ms) const {
+    const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
+    if (!now) return;
     pa_buffer_attr attr = *now;
-    attr.tlength = out->bytesFor(out->targetMs_);
+    attr.tlength = bytesFor(ms);
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = out->bytesFor(kMinRequestMs);
+    attr.minreq = bytesFor(kMinRequestMs);
     if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
       pa_operation_unref(op);
   }
