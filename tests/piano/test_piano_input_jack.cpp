@@ -7,7 +7,6 @@
 // is ended with SIGTERM, also when the test process dies (JACK's registry of servers keeps
 // the place of a server that did not end cleanly until one of the same name starts).
 #include <jack/jack.h>
-#include <jack/midiport.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -18,9 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <deque>
-#include <mutex>
 
+#include "jack_midi_clients.h"
 #include "piano/input_notes.h"
 #include "piano/piano_window.h"
 #include "platform/midi_input.h"
@@ -31,111 +29,12 @@
 #include "shared/shared.h"
 
 using namespace zan;
-using Bytes = std::vector<std::vector<unsigned char>>;
+using Bytes = zantest::MidiEvents;
+using zantest::MidiReader;
 
 namespace {
 
 constexpr const char *kServerName = "zan-midi-hookup-test";
-
-// A hardware keyboard as the server's MIDI driver shows one: a physical output port that
-// plays what it is given, one message per event, in the next period.
-class Keyboard {
- public:
-  bool start() {
-    client_ = jack_client_open("zankeys", JackNoStartServer, nullptr);
-    if (!client_ || jack_set_process_callback(client_, &Keyboard::Process, this) != 0) return false;
-    return registerPort() && jack_activate(client_) == 0;
-  }
-  bool registerPort() {
-    jack_port_t *port = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE,
-                                           JackPortIsOutput | JackPortIsPhysical, 0);
-    port_.store(port);
-    return port != nullptr;
-  }
-  // The keyboard unplugged: its port goes away.
-  void unregisterPort() {
-    if (jack_port_t *port = port_.exchange(nullptr)) jack_port_unregister(client_, port);
-  }
-  void stop() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
-    client_ = nullptr;
-  }
-  ~Keyboard() { stop(); }
-  void play(const Bytes &messages) {
-    std::lock_guard lock(mutex_);
-    pending_.insert(pending_.end(), messages.begin(), messages.end());
-  }
-
- private:
-  static int Process(jack_nframes_t frames, void *self) {
-    auto *keyboard = static_cast<Keyboard *>(self);
-    jack_port_t *port = keyboard->port_.load();
-    if (!port) return 0;
-    void *buffer = jack_port_get_buffer(port, frames);
-    jack_midi_clear_buffer(buffer);
-    std::unique_lock lock(keyboard->mutex_, std::try_to_lock);
-    if (!lock) return 0;
-    for (jack_nframes_t time = 0; !keyboard->pending_.empty() && time < frames; ++time) {
-      const auto &message = keyboard->pending_.front();
-      jack_midi_event_write(buffer, time, message.data(), message.size());
-      keyboard->pending_.pop_front();
-    }
-    return 0;
-  }
-
-  jack_client_t *client_ = nullptr;
-  std::atomic<jack_port_t *> port_{nullptr};
-  std::mutex mutex_;
-  std::deque<std::vector<unsigned char>> pending_;
-};
-
-// A JACK client with one MIDI input port that keeps every event it receives.
-class MidiReader {
- public:
-  bool start() {
-    client_ = jack_client_open("zanreader", JackNoStartServer, nullptr);
-    if (!client_) return false;
-    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (!port_ || jack_set_process_callback(client_, &MidiReader::Process, this) != 0) return false;
-    return jack_activate(client_) == 0;
-  }
-  void stop() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
-    client_ = nullptr;
-  }
-  ~MidiReader() { stop(); }
-  Bytes events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
-
- private:
-  static int Process(jack_nframes_t frames, void *self) {
-    auto *reader = static_cast<MidiReader *>(self);
-    void *buffer = jack_port_get_buffer(reader->port_, frames);
-    const jack_nframes_t count = jack_midi_get_event_count(buffer);
-    for (jack_nframes_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-      std::lock_guard lock(reader->mutex_);
-      reader->events_.emplace_back(event.buffer, event.buffer + event.size);
-    }
-    return 0;
-  }
-
-  jack_client_t *client_ = nullptr;
-  jack_port_t *port_ = nullptr;
-  std::mutex mutex_;
-  Bytes events_;
-};
 
 QString Fmt(const Bytes &events) {
   QStringList out;
@@ -153,7 +52,8 @@ class PianoInputJackTest : public QObject {
   Q_OBJECT
 
   QProcess server_;
-  Keyboard keyboard_;
+  // A hardware keyboard, as the server's MIDI driver shows one.
+  zantest::MidiSource keyboard_;
   MidiReader reader_;
   QTemporaryDir dir_;
   QWidget mainWindow_;
@@ -200,8 +100,8 @@ class PianoInputJackTest : public QObject {
     QVERIFY(server_.waitForStarted());
     for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
     QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
-    QVERIFY(keyboard_.start());
-    QVERIFY(reader_.start());
+    QVERIFY(keyboard_.start("zankeys", true));
+    QVERIFY(reader_.start("zanreader"));
   }
   void cleanupTestCase() {
     if (PianoWindowLoaded()) UnloadPianoWindow();
@@ -223,7 +123,7 @@ class PianoInputJackTest : public QObject {
     QVERIFY(p->midiInput->isOpen());
     QCOMPARE(p->midiInput->connectedSources(), std::vector<std::string>{"zankeys:out"});
     // Incoming channels 0, 5 and 9 are all played on the piano's channel 3 (index 2).
-    keyboard_.play({{0x90, 60, 100},
+    keyboard_.send({{0x90, 60, 100},
                     {0x95, 64, 90},
                     {0xF8},  // clock: not played
                     {0xB9, 64, 127},
@@ -246,7 +146,7 @@ class PianoInputJackTest : public QObject {
   void unpluggedWithKeysDownSendsTheirOffs() {
     PianoWindow *p = OpenOn(6);
     QVERIFY(p);
-    keyboard_.play({{0x90, 67, 100}, {0x90, 72, 110}, {0xB0, 64, 127}});
+    keyboard_.send({{0x90, 67, 100}, {0x90, 72, 110}, {0xB0, 64, 127}});
     QVERIFY(waitForEvents(3));
     QCOMPARE(piano::IncomingNotes().notes().size(), std::size_t(2));
     reader_.clear();

@@ -2,16 +2,14 @@
 // input's port, the events arrive on the test's thread in order, and sources that go away
 // (port closed, client ended, server stopped) are reported.
 #include <jack/jack.h>
-#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
-#include <deque>
-#include <mutex>
 
+#include "jack_midi_clients.h"
 #include "platform/midi_input.h"
 #include "platform/midi_rtmidi.h"
 #include "private_shm.h"
@@ -21,71 +19,13 @@ using Kind = InputEvent::Kind;
 
 Q_DECLARE_METATYPE(zan::midi::InputEvent)
 
+using zantest::MidiSource;
+
 namespace {
 
 // One fixed name: a server that is not ended cleanly keeps a place in JACK's machine-wide
 // registry until a server of the same name starts again.
 constexpr const char *kServerName = "zan-midi-input-test";
-
-// A JACK client with one MIDI output port that plays what it is given, one message per
-// event, in the next period.
-class MidiSource {
- public:
-  bool start(const char *name, bool physical) {
-    client_ = jack_client_open(name, JackNoStartServer, nullptr);
-    if (!client_ || jack_set_process_callback(client_, &MidiSource::Process, this) != 0)
-      return false;
-    physical_ = physical;
-    return registerPort() && jack_activate(client_) == 0;
-  }
-  bool registerPort() {
-    const unsigned long flags = JackPortIsOutput | (physical_ ? JackPortIsPhysical : 0);
-    jack_port_t *port = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, flags, 0);
-    port_.store(port);
-    return port != nullptr;
-  }
-  void unregisterPort() {
-    jack_port_t *port = port_.exchange(nullptr);
-    if (port) jack_port_unregister(client_, port);
-  }
-  void stop() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
-    client_ = nullptr;
-    port_ = nullptr;
-  }
-  ~MidiSource() { stop(); }
-
-  void send(std::vector<std::vector<unsigned char>> messages) {
-    std::lock_guard lock(mutex_);
-    for (auto &message : messages) pending_.push_back(std::move(message));
-  }
-
- private:
-  static int Process(jack_nframes_t frames, void *self) {
-    auto *source = static_cast<MidiSource *>(self);
-    jack_port_t *port = source->port_.load();
-    if (!port) return 0;
-    void *buffer = jack_port_get_buffer(port, frames);
-    jack_midi_clear_buffer(buffer);
-    std::unique_lock lock(source->mutex_, std::try_to_lock);
-    if (!lock) return 0;
-    jack_nframes_t time = 0;
-    while (!source->pending_.empty() && time < frames) {
-      const auto &message = source->pending_.front();
-      jack_midi_event_write(buffer, time++, message.data(), message.size());
-      source->pending_.pop_front();
-    }
-    return 0;
-  }
-
-  jack_client_t *client_ = nullptr;
-  std::atomic<jack_port_t *> port_{nullptr};
-  bool physical_ = false;
-  std::mutex mutex_;
-  std::deque<std::vector<unsigned char>> pending_;
-};
 
 // Ends the server with SIGTERM, so that it leaves the registry, however the test ends.
 struct ServerGuard {

@@ -6,7 +6,6 @@
 // it may (a private mount namespace), its server has one fixed name, which a later start
 // reclaims, and the server is ended with SIGTERM, also when the test process dies.
 #include <jack/jack.h>
-#include <jack/midiport.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -14,8 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
-#include <mutex>
 
+#include "jack_midi_clients.h"
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
 #include "private_shm.h"
@@ -23,57 +22,9 @@
 #include "shared/shared.h"
 
 using namespace zan;
+using zantest::MidiReader;
 
-namespace {
-
-// A JACK client with one MIDI input port that keeps every event it receives.
-class MidiReader {
- public:
-  bool start(const char *name) {
-    client_ = jack_client_open(name, JackNoStartServer, nullptr);
-    if (!client_) return false;
-    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (!port_ || jack_set_process_callback(client_, &MidiReader::Process, this) != 0) return false;
-    return jack_activate(client_) == 0;
-  }
-  void stop() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
-    client_ = nullptr;
-  }
-  ~MidiReader() { stop(); }
-
-  std::vector<std::vector<unsigned char>> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
-
- private:
-  static int Process(jack_nframes_t frames, void *self) {
-    auto *reader = static_cast<MidiReader *>(self);
-    void *buffer = jack_port_get_buffer(reader->port_, frames);
-    const jack_nframes_t count = jack_midi_get_event_count(buffer);
-    for (jack_nframes_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-      std::lock_guard lock(reader->mutex_);
-      reader->events_.emplace_back(event.buffer, event.buffer + event.size);
-    }
-    return 0;
-  }
-
-  jack_client_t *client_ = nullptr;
-  jack_port_t *port_ = nullptr;
-  std::mutex mutex_;
-  std::vector<std::vector<unsigned char>> events_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 class TestMidiJack : public QObject {
   Q_OBJECT
