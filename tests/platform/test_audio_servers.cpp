@@ -24,12 +24,14 @@
 #include <thread>
 
 #include "audio_analysis.h"
+#include "hung_server.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
 #include "send_message.h"
 #include "shared/shared.h"
 
 using namespace zan;
+using zantest::HungServer;
 
 namespace {
 
@@ -129,28 +131,6 @@ class Recorder {
  private:
   pa_simple *stream_ = nullptr;
   const char *error_ = "";
-};
-
-// A unix socket that takes connections and never answers, as a hung server does.
-class HungServer {
- public:
-  explicit HungServer(const QString &path) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toLocal8Bit();
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bytes.constData());
-    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-          listen(fd_, 64) == 0;
-  }
-  ~HungServer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
 };
 
 // The first sample louder than about -60 dBFS, or -1.

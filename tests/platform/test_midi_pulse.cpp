@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "audio_analysis.h"
+#include "hung_server.h"
 #include "platform/midi_rtmidi.h"
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
@@ -22,6 +23,7 @@
 #include "shared/shared.h"
 
 using namespace zan;
+using zantest::HungServer;
 
 namespace {
 
@@ -43,28 +45,6 @@ std::vector<float> RecordSink(const QByteArray &server, double seconds) {
   pa_simple_free(recorder);
   return read == 0 ? recorded : std::vector<float>{};
 }
-
-// A unix socket that accepts connections and never answers, as a hung server does.
-class HungServer {
- public:
-  explicit HungServer(const QString &path) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toLocal8Bit();
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bytes.constData());
-    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-          listen(fd_, 64) == 0;
-  }
-  ~HungServer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
 
 }  // namespace
 
