@@ -27,6 +27,7 @@
 #include "platform/midi_input.h"
 #include "platform/midi_service.h"
 #include "shared/forms.h"
+#include "shared/midi_open.h"
 #include "shared/midi_out.h"
 #include "shared/settings.h"
 #include "shared/shared.h"

@@ -1,10 +1,11 @@
 // Opening the MIDI output, with the one failure the user is told about.
+#include "shared/midi_open.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdlib>
 
 #include "platform/midi_service.h"
-#include "shared/midi_out.h"
 #include "shared/shared.h"
 
 namespace zan {

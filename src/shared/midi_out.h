@@ -4,11 +4,10 @@
 
 namespace zan {
 
-// Opened by OpenMidiOut(), closed by CloseMidiOut() or at the end of the program.
+// Opened by OpenMidiOut() (shared/midi_open.h), closed by CloseMidiOut() or at the end of the
+// program.
 midi::MidiOutput &SharedMidiOutput();
 
-// Opens MIDI device MidiDeviceId, in place of an open one; a failure is shown to the user.
-void OpenMidiOut();
 // Plays one message on the open output. A message with a data byte outside 0..127 is not
 // sent; with nothing open nothing happens. Failures are silent.
 void SendMidiMessage(MidiMessage message);

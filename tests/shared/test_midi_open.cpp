@@ -8,6 +8,7 @@
 
 #include "platform/midi_service.h"
 #include "platform/midi_synth.h"
+#include "shared/midi_open.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"
 
