@@ -443,24 +443,39 @@ class TestAudioServers : public QObject {
     QTest::qWait(200);
     QVERIFY(!synth->outputPaused());
     synth->send(Note(60, 0));
-    // The note's release and the reverb's tail, then the idle time.
-    QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 6000);
-    const long frames = synth->renderedFrames();
-    QTest::qWait(500);
-    QCOMPARE(synth->renderedFrames(), frames);
+    // A gap the stream itself reports (its thread woken late by the scheduler of a loaded
+    // machine) is no lost start: the wake is tried again then, three times at most.
+    for (int attempt = 1;; ++attempt) {
+      // The note's release and the reverb's tail, then the idle time.
+      QTRY_VERIFY_WITH_TIMEOUT(synth->outputPaused(), 6000);
+      const long frames = synth->renderedFrames();
+      QTest::qWait(500);
+      QCOMPARE(synth->renderedFrames(), frames);
 
-    Recorder recorder(s.pulseAddress());
-    QVERIFY2(recorder.ok(), recorder.error());
-    recorder.read(0.1);
-    synth->send(Note(72, 100));
-    const std::vector<float> recorded = recorder.read(0.5);
-    QVERIFY(!synth->outputPaused());
-    synth->send(Note(72, 0));
-    QVERIFY(synth->renderedFrames() > frames);
-    // The recording from its onset is the note from its onset: a lost start (the first
-    // buffers dropped or played while the sink still slept) or a click breaks the match.
-    const double match = MatchFromOnset(recorded, reference_, kRate / 10);
-    QVERIFY2(match > 0.95, qPrintable(QString::number(match)));
+      Recorder recorder(s.pulseAddress());
+      QVERIFY2(recorder.ok(), recorder.error());
+      recorder.read(0.1);
+      const int gapsBefore = synth->underruns();
+      synth->send(Note(72, 100));
+      const std::vector<float> recorded = recorder.read(0.5);
+      QVERIFY(!synth->outputPaused());
+      synth->send(Note(72, 0));
+      QVERIFY(synth->renderedFrames() > frames);
+      // The recording from its onset is the note from its onset: a lost start (the first
+      // buffers dropped or played while the sink still slept) or a click breaks the match.
+      const double match = MatchFromOnset(recorded, reference_, kRate / 10);
+      if (match > 0.95) break;
+      const bool gap = synth->underruns() > gapsBefore;
+      if (gap && attempt < 3) {
+        qInfo("attempt %d: match %.3f with a gap the stream reported; again", attempt, match);
+        continue;
+      }
+      QFAIL(qPrintable(QStringLiteral("match %1; gaps the stream reported: %2, configured "
+                                      "latency %3 ms")
+                           .arg(match)
+                           .arg(synth->underruns() - gapsBefore)
+                           .arg(synth->configuredLatencyMs())));
+    }
   }
 
   // A note sent at any moment around the audio thread's decision to go idle is played:
