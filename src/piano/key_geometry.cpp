@@ -40,11 +40,15 @@ int KeyAt(int x, int y) {
   return -1;
 }
 
-QString NoteName(int note) {
+QString PitchClassName(int note) {
   static const char *const kNames[12] = {"C",   "Cis", "D",   "Dis", "E",   "F",
                                          "Fis", "G",   "Gis", "A",   "Ais", "H"};
+  return QString::fromLatin1(kNames[note % 12]);
+}
+
+QString NoteName(int note) {
   if (note < 0) return QString::number(note);
-  return QString::fromLatin1(kNames[note % 12]) + QLatin1Char(' ') + QString::number(note / 12 - 1);
+  return PitchClassName(note) + QLatin1Char(' ') + QString::number(note / 12 - 1);
 }
 
 }  // namespace zan::piano

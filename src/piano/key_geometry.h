@@ -35,5 +35,7 @@ int KeyAt(int x, int y);
 // Name of a MIDI note as a screen reader reads it, German names with sharps and the octave
 // number where note 60 is "C 4": 61 -> "Cis 4", 71 -> "H 4".
 QString NoteName(int note);
+// The name of the note's pitch class alone: "C", "Cis", ... "H" (note 0 and above).
+QString PitchClassName(int note);
 
 }  // namespace zan::piano

@@ -564,8 +564,6 @@ void PianoWindow::SetKeyPressed(int index, bool pressed) {
 void PianoWindow::UpdateKeyNames() {
   // A key is announced by the note it sounds with the octave shown, and white keys are
   // written with the same name, the Cs with their octave ("C4" is middle C).
-  static const char *const kWhiteNames[12] = {"C", "",  "D", "",  "E", "F",
-                                              "",  "G", "",  "A", "",  "H"};
   const int offset = 12 * octaveSlider->value();
   for (int i = 0; i < KeyCount; ++i) {
     PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
@@ -573,7 +571,7 @@ void PianoWindow::UpdateKeyNames() {
     key->setAccessibleName(NoteName(note));
     QString label;
     if (gNoteNamesShown && !IsBlackKey(i)) {
-      label = QString::fromLatin1(kWhiteNames[note % 12]);
+      label = PitchClassName(note);
       if (note % 12 == 0) label += QString::number(note / 12 - 1);
     }
     key->setNoteLabel(label);

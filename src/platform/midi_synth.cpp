@@ -223,6 +223,16 @@ struct SynthDevice::Impl {
     return sink && sink->lost();
   }
 
+  // Starts a connected stream playing the synthesizer: it pauses while the gate says idle
+  // and tells of its loss to the reconnecting thread.
+  bool startStream(AudioSink &stream, std::uint32_t rate) {
+    stream.setIdleFunction([this] { return gate.idle(); });
+    stream.setLossFunction([this] { noteLoss(); });
+    return stream.start([this](float *left, float *right, int frames,
+                               int step) { return renderBlock(left, right, frames, step); },
+                        rate);
+  }
+
   // The reconnecting thread: a new stream of the given kind on the server that is back, in
   // place of the lost one; false while no server answers.
   bool replaceSink(const std::string &kind, double targetMs, std::uint32_t rate);
@@ -283,14 +293,8 @@ std::unique_ptr<AudioSink> NewSinkLike(const std::string &name, double targetMs,
 
 bool SynthDevice::Impl::replaceSink(const std::string &kind, double targetMs, std::uint32_t rate) {
   std::unique_ptr<AudioSink> fresh = NewSinkLike(kind, targetMs, kReconnectConnectSeconds);
-  if (!fresh) return false;
-  fresh->setIdleFunction([this] { return gate.idle(); });
-  fresh->setLossFunction([this] { noteLoss(); });
-  const bool ok = fresh->connect() && fresh->sampleRate() == rate &&
-                  fresh->start([this](float *left, float *right, int frames,
-                                      int step) { return renderBlock(left, right, frames, step); },
-                               rate);
-  if (!ok) return false;
+  if (!fresh || !fresh->connect() || fresh->sampleRate() != rate || !startStream(*fresh, rate))
+    return false;
   std::unique_ptr<AudioSink> old;
   {
     std::lock_guard<std::mutex> lock(sinkMutex);
@@ -426,12 +430,7 @@ bool SynthDevice::open() {
 bool SynthDevice::startSink(std::unique_ptr<AudioSink> sink) {
   Impl *impl = impl_.get();
   impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
-  sink->setIdleFunction([impl] { return impl->gate.idle(); });
-  const bool started =
-      sink->start([impl](float *left, float *right, int frames,
-                         int step) { return impl->renderBlock(left, right, frames, step); },
-                  static_cast<std::uint32_t>(sampleRate_));
-  if (!started) {
+  if (!impl->startStream(*sink, static_cast<std::uint32_t>(sampleRate_))) {
     impl->gate.setLimit(0);
     return false;
   }
@@ -450,12 +449,6 @@ void SynthDevice::startReconnecting() {
   const double targetMs = options_.targetLatencyMs;
   const auto rate = static_cast<std::uint32_t>(sampleRate_);
   const std::string kind = output_;
-  {
-    std::lock_guard<std::mutex> lock(impl->sinkMutex);
-    impl->sink->setLossFunction([impl] { impl->noteLoss(); });
-    // A loss before the function was set.
-    if (impl->sink->lost()) impl->noteLoss();
-  }
   impl->reconnector = std::thread([impl, targetMs, rate, kind] {
     pthread_setname_np(pthread_self(), "zan-reconnect");
     for (;;) {

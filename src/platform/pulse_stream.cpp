@@ -296,8 +296,7 @@ struct PulseStream::Impl {
     ++out->underruns_;
     if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
     out->underrunsSinceStep = 0;
-    const pa_buffer_attr *now = pa_stream_get_buffer_attr(stream);
-    if (!now || out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
+    if (out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
     out->targetMs_ += kLatencyStepMs;
     out->setTarget(stream, out->targetMs_);
   }
