@@ -34,8 +34,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/audio_realtime.h"
-#include "platform/midi_synth.h"
+#include "audio/audio_realtime.h"
+#include "midi/midi_synth.h"
 
 using namespace zan;
 using Clock = std::chrono::steady_clock;

@@ -20,8 +20,8 @@
 #include <pulse/simple.h>
 #endif
 
-#include "platform/midi_service.h"
-#include "platform/midi_synth.h"
+#include "midi/midi_service.h"
+#include "midi/midi_synth.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/midi_input.h"
+#include "midi/midi_input.h"
 
 using namespace zan::midi;
 using Clock = std::chrono::steady_clock;

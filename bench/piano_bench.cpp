@@ -15,10 +15,10 @@
 
 #include "main_window/chord_names.h"
 #include "main_window/main_window.h"
+#include "midi/midi_service.h"
+#include "midi/midi_synth.h"
 #include "piano/held_notes.h"
 #include "piano/piano_window.h"
-#include "platform/midi_service.h"
-#include "platform/midi_synth.h"
 #include "shared/forms.h"
 #include "shared/midi_out.h"
 #include "shared/paths.h"

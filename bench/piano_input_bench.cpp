@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "midi/midi_input.h"
+#include "midi/midi_service.h"
+#include "midi/midi_synth.h"
 #include "piano/piano_window.h"
-#include "platform/midi_input.h"
-#include "platform/midi_service.h"
-#include "platform/midi_synth.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"

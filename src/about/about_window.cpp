@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "about/web_link_page.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
 #include "shared/paths.h"

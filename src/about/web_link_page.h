@@ -5,9 +5,11 @@
 #include <QPoint>
 #include <QString>
 
+#include "shared/paths.h"
+
 namespace zan {
 
-inline constexpr char WebLinkPageName[] = "ZAN-Prod.htm";
+// WebLinkPageName, the page's file name beside the program: shared/paths.h.
 
 // The four lines of the page for the given domain (without "www."), ISO 8859-1, each
 // ended by CR LF.

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <functional>
 
+#include "desktop/desktop.h"
+#include "keyboard/key_events.h"
+#include "keyboard/keycodes.h"
+#include "keyboard/program_keys.h"
 #include "main_window/chord_names.h"
 #include "main_window/circle_playback.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
-#include "piano/program_keys.h"
-#include "platform/desktop.h"
-#include "platform/key_events.h"
-#include "platform/keycodes.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/program_end.h"
@@ -123,7 +123,7 @@ MainWindow::MainWindow(QWidget *parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   // The form design names this window Quintzir.
   setObjectName(QStringLiteral("Quintzir"));
-  WatchProgramKeys();
+  keyboard::WatchProgramKeys();
   setWindowTitle(Caption);
   setAccessibleName(Caption);
   QPalette pal = palette();
@@ -347,7 +347,8 @@ void MainWindow::SetNoteNames(int key) {
 
 void MainWindow::onKeySelected(int index) {
   selectedKey_ = index;
-  PianoShowScale(index);
+  const KeyScale scale = ScaleOfKey(index);
+  PianoShowScale(ScaleOnKeys{scale.Mask, scale.Tonic});
   SetNoteNames(index);
   const KeyDisplay d = ComputeKeyDisplay(naming_, index);
   for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(d.Chord[i]);
@@ -449,10 +450,11 @@ void MainWindow::onHelpPressed() {
 void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
 
 bool MainWindow::onKeyPress(const QKeyEvent *event) {
-  const int keyCode = KeyCodeOf(event);
+  const int keyCode = keyboard::KeyCodeOf(event);
   // A held key, also one that closed the piano window or was pressed there, acts once.
-  if (IsRepeatKey(event)) return keyCode == keys::Escape || (keyCode >= 'A' && keyCode <= 'Z');
-  return onKeyDown(keyCode, ShiftOf(event));
+  if (keyboard::IsRepeatKey(event))
+    return keyCode == keyboard::Escape || (keyCode >= 'A' && keyCode <= 'Z');
+  return onKeyDown(keyCode, keyboard::ShiftOf(event));
 }
 
 bool MainWindow::onKeyDown(int keyCode, int) {
@@ -460,7 +462,7 @@ bool MainWindow::onKeyDown(int keyCode, int) {
     onPianoClicked();
     return true;
   }
-  if (keyCode == keys::Escape) {
+  if (keyCode == keyboard::Escape) {
     close();
     return true;
   }

@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "midi/midi_input_parser.h"
 #include "piano/sound_controls.h"
-#include "platform/midi_input_parser.h"
 
 namespace zan::piano {
 

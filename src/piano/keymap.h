@@ -1,6 +1,6 @@
 #pragma once
 // The computer keyboard of the piano window: which key codes (classic virtual-key
-// numbering, see platform/keycodes.h) play which notes, how Shift, Ctrl and Alt move the
+// numbering, see keyboard/keycodes.h) play which notes, how Shift, Ctrl and Alt move the
 // range, and which keys work the sound controls.
 #include <array>
 #include <utility>

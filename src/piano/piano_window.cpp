@@ -17,15 +17,14 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "main_window/note_names.h"
+#include "keyboard/key_events.h"
+#include "keyboard/program_keys.h"
+#include "midi/midi_input.h"
+#include "midi/midi_service.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano/keymap.h"
-#include "piano/program_keys.h"
 #include "piano/sound_controls.h"
-#include "platform/key_events.h"
-#include "platform/midi_input.h"
-#include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/midi_open.h"
 #include "shared/midi_out.h"
@@ -43,7 +42,7 @@ QPointer<PianoWindow> gPianoWindow;
 
 // What the keys show, for the whole run: the key selected on the circle, whose scale is
 // marked, and the two choices of the key bed's menu.
-int gScaleKey = 0;
+ScaleOnKeys gScale;
 bool gScaleMarksShown = true;
 bool gNoteNamesShown = false;
 
@@ -321,7 +320,7 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   IncomingNotes().changed = [] { emit HeldNotesChanged().changed(); };
 
   helpButton->setFocus();
-  WatchProgramKeys();
+  keyboard::WatchProgramKeys();
   shiftWatch_ = new QTimer(this);
   shiftWatch_->setInterval(50);
   connect(shiftWatch_, &QTimer::timeout, this, [this] {
@@ -579,7 +578,7 @@ void PianoWindow::UpdateKeyNames() {
 }
 
 void PianoWindow::UpdateScaleMarks() {
-  const KeyScale scale = ScaleOfKey(gScaleKey);
+  const ScaleOnKeys &scale = gScale;
   for (int i = 0; i < KeyCount; ++i) {
     // The octave offset moves whole octaves, so a key's pitch class is that of its index.
     const int pc = i % 12;
@@ -590,8 +589,8 @@ void PianoWindow::UpdateScaleMarks() {
   }
 }
 
-void PianoWindow::ShowScaleOf(int key) {
-  gScaleKey = key;
+void PianoWindow::ShowScale(const ScaleOnKeys &scale) {
+  gScale = scale;
   UpdateScaleMarks();
 }
 
@@ -671,17 +670,17 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress: {
       if (watched == instrumentSelector) break;
       auto *ke = static_cast<QKeyEvent *>(event);
-      const int code = KeyCodeOf(ke);
+      const int code = keyboard::KeyCodeOf(ke);
       const ControlKind kind = ControlKeyOf(code).kind;
       const bool ours = MapIndexOf(code) >= 0 || kind != ControlKind::None;
       if (!ours) break;  // Tab, arrows, Space: the control's own
       // A held key, also one first pressed in another window, starts no note and does not
       // close the window or open the help again; the slider and instrument steps repeat,
       // as holding the key should.
-      if (IsRepeatKey(ke) &&
+      if (keyboard::IsRepeatKey(ke) &&
           (MapIndexOf(code) >= 0 || kind == ControlKind::Unload || kind == ControlKind::Help))
         return true;
-      PianoKeyDown(code, ShiftStateOf(ke));
+      PianoKeyDown(code, keyboard::ShiftStateOf(ke));
       return true;
     }
     case QEvent::KeyRelease: {
@@ -689,8 +688,8 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
       auto *ke = static_cast<QKeyEvent *>(event);
       // Held keys repeat as release-and-press pairs: such a release is not a release.
       if (ke->isAutoRepeat()) return true;
-      const int code = KeyCodeOf(ke);
-      PianoKeyUp(code, ShiftStateOf(ke));
+      const int code = keyboard::KeyCodeOf(ke);
+      PianoKeyUp(code, keyboard::ShiftStateOf(ke));
       return MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
     }
     default:
@@ -743,12 +742,13 @@ void PianoWindow::KeyboardLost() {
     EndDrag();
     ReleaseAllNotes();
   }
-  RereadProgramKeys();
-  if (!ProgramKeys().AnyDown()) return;
+  keyboard::RereadProgramKeys();
+  if (!keyboard::ProgramKeys().AnyDown()) return;
   // The keys down are released here, as far as the piano is concerned; a Shift key still
   // down keeps sustaining until it comes up. Without a way to ask the platform, that is
   // learnt from this program's other windows while one of them has the keyboard.
-  if (ProgramKeys().ShiftDown() && (KeysDownOnServer() || QGuiApplication::focusWindow())) {
+  if (keyboard::ProgramKeys().ShiftDown() &&
+      (keyboard::KeysDownOnServer() || QGuiApplication::focusWindow())) {
     awaitingShiftUp_ = true;
     shiftWatch_->start();
     return;
@@ -757,7 +757,7 @@ void PianoWindow::KeyboardLost() {
 }
 
 void PianoWindow::KeyboardBack() {
-  RereadProgramKeys();
+  keyboard::RereadProgramKeys();
   CheckShiftUp();
   // From now on a Shift release arrives here.
   awaitingShiftUp_ = false;
@@ -766,9 +766,9 @@ void PianoWindow::KeyboardBack() {
 
 void PianoWindow::CheckShiftUp() {
   if (!awaitingShiftUp_) return;
-  const bool platformKnows = KeysDownOnServer().has_value();
-  if (platformKnows) RereadProgramKeys();
-  const bool shiftUp = !ProgramKeys().ShiftDown() ||
+  const bool platformKnows = keyboard::KeysDownOnServer().has_value();
+  if (platformKnows) keyboard::RereadProgramKeys();
+  const bool shiftUp = !keyboard::ProgramKeys().ShiftDown() ||
                        (!platformKnows && !QGuiApplication::focusWindow() && !hasKeyboard_);
   if (!shiftUp) return;
   awaitingShiftUp_ = false;
@@ -796,12 +796,11 @@ void UnloadPianoWindow() {
 
 bool PianoWindowLoaded() { return !gPianoWindow.isNull(); }
 
-void PianoShowScale(int key) {
-  if (key < 0 || key > 11) return;
+void PianoShowScale(const ScaleOnKeys &scale) {
   if (gPianoWindow)
-    gPianoWindow->ShowScaleOf(key);
+    gPianoWindow->ShowScale(scale);
   else
-    gScaleKey = key;
+    gScale = scale;
 }
 
 void PianoPlayChord(std::span<const int> keyIndices) {

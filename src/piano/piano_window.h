@@ -13,6 +13,7 @@
 
 #include "piano/key_face.h"
 #include "piano/key_geometry.h"
+#include "shared/forms.h"
 #include "threed/threed.h"
 
 class QAction;
@@ -77,7 +78,7 @@ class PianoWindow : public QWidget {
   bool SequenceRunning() const { return sequenceTimer_.isActive(); }
 
   // What the keys show: the scale marks of a key (0..11) and the note names on white keys.
-  void ShowScaleOf(int key);
+  void ShowScale(const ScaleOnKeys &scale);
   void SetScaleMarksShown(bool shown);
   void SetNoteNamesShown(bool shown);
   // The key bed's menu (right click): "Tonleiter anzeigen", "Notennamen anzeigen".

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/midi_message.h"
 #include "piano/held_notes.h"
-#include "shared/midi_message.h"
 
 namespace zan::piano {
 

@@ -1,5 +1,6 @@
 #pragma once
 // How the windows reach each other. Each window's file implements its own entries.
+#include <cstdint>
 #include <span>
 
 #include "shared/program_end.h"
@@ -19,9 +20,15 @@ bool PianoWindowLoaded();
 // Sets the selected entry of the piano window's instrument selector (runs its selection
 // handling); nothing happens while the piano window is not loaded.
 void PianoSelectInstrument(int program);
-// The key (0..11) selected on the circle: the piano marks its major scale on the keys. Kept
-// for the run, so a piano window loaded later marks it too.
-void PianoShowScale(int key);
+// What the piano marks on its keys: the pitch classes of a scale (bit p for pitch class p,
+// 0 C .. 11 H) and its tonic, which has a mark of its own.
+struct ScaleOnKeys {
+  std::uint16_t Mask = 0xAB5;  // C major, selected at start
+  int Tonic = 0;
+};
+// The scale of the key selected on the circle, as the main window computes it: the piano
+// marks it on the keys. Kept for the run, so a piano window loaded later marks it too.
+void PianoShowScale(const ScaleOnKeys &scale);
 // Chords and scales played from the circle, through the piano's own way of playing a key.
 // Each first releases what sounds, then plays the key indices: PianoPlayChord all at once,
 // PianoPlaySequence one after the other, each sounding paceMs and released before the next.

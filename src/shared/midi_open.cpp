@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "platform/midi_service.h"
+#include "midi/midi_service.h"
 #include "shared/shared.h"
 
 namespace zan {

@@ -1,6 +1,6 @@
 #pragma once
 // The program's one MIDI output, which the windows play through.
-#include "platform/midi_service.h"
+#include "midi/midi_service.h"
 
 namespace zan {
 

@@ -4,6 +4,10 @@
 
 namespace zan {
 
+// The files the program keeps beside itself (or in its configuration directory): the web
+// link page the About window writes; the settings file is shared/settings.h's.
+inline constexpr char WebLinkPageName[] = "ZAN-Prod.htm";
+
 // The program's directory. Set from the executable's location at start; tests may point it
 // elsewhere.
 inline QString ProgramDir;

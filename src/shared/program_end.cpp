@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <cerrno>
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "shared/forms.h"
 
 namespace zan {

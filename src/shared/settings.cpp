@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "about/web_link_page.h"
 #include "shared/file_replace.h"
 #include "shared/paths.h"
 

@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "about/about_window.h"
+#include "desktop/desktop.h"
 #include "instrument_list/instrument_menus.h"
+#include "midi/midi_service.h"
 #include "piano/piano_window.h"
-#include "platform/desktop.h"
-#include "platform/midi_service.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
 #include "shared/paths.h"

@@ -13,9 +13,9 @@
 
 #include "main_window/circle_playback.h"
 #include "main_window/main_window.h"
+#include "midi/midi_input.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
-#include "platform/midi_input.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
@@ -117,7 +117,7 @@ class TestCirclePianoLink : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete main_;
     main_ = nullptr;
-    PianoShowScale(0);
+    PianoShowScale(MajorOnKeys(0));
   }
 
   // --- Chords and the scale played from the circle ---------------------------------------

@@ -14,9 +14,9 @@
 #include <cstdlib>
 
 #include "about/about_window.h"
+#include "desktop/desktop.h"
 #include "main_window/main_window.h"
-#include "platform/desktop.h"
-#include "platform/midi_service.h"
+#include "midi/midi_service.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"

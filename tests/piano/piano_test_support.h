@@ -8,13 +8,20 @@
 #include <QtTest>
 #include <vector>
 
+#include "main_window/note_names.h"
+#include "midi/midi_service.h"
 #include "piano/key_geometry.h"
 #include "piano/piano_window.h"
 #include "piano/sound_controls.h"
-#include "platform/midi_service.h"
 #include "shared/twips.h"
 
 namespace pianotest {
+
+// The marks the main window gives the piano for the major scale of a key (0..11).
+inline zan::ScaleOnKeys MajorOnKeys(int key) {
+  const zan::KeyScale scale = zan::ScaleOfKey(key);
+  return {scale.Mask, scale.Tonic};
+}
 
 // A key by its German label: Qt key, X key code, text.
 struct Key {

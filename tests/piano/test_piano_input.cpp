@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "midi/midi_input.h"
+#include "midi/midi_message.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano_test_support.h"
-#include "platform/midi_input.h"
 #include "shared/forms.h"
-#include "shared/midi_message.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
 #include "shared/shared.h"

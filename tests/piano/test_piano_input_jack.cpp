@@ -19,10 +19,10 @@
 #include <QtTest>
 
 #include "jack_midi_clients.h"
+#include "midi/midi_input.h"
+#include "midi/midi_rtmidi.h"
 #include "piano/input_notes.h"
 #include "piano/piano_window.h"
-#include "platform/midi_input.h"
-#include "platform/midi_rtmidi.h"
 #include "private_shm.h"
 #include "shared/forms.h"
 #include "shared/paths.h"

@@ -3,9 +3,9 @@
 #include <QtTest>
 #include <set>
 
+#include "keyboard/key_tracker.h"
 #include "piano/held_notes.h"
 #include "piano/key_geometry.h"
-#include "piano/key_tracker.h"
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
 #include "shared/shared.h"
@@ -42,7 +42,7 @@ class PianoLogicTest : public QObject {
     auto codeOf = [](std::uint32_t x) {
       return x == 50 || x == 62 ? 16 : x == 37 ? 17 : x == 64 ? 18 : x == 108 ? 165 : 84;
     };
-    KeyTracker t;
+    keyboard::KeyTracker t;
     bool lastNew = true;
     const QStringList steps = script.split(' ', Qt::SkipEmptyParts);
     for (int i = 0; i < steps.size(); ++i) {
@@ -50,7 +50,7 @@ class PianoLogicTest : public QObject {
       if (step == "!") {
         QVERIFY(!lastNew);
       } else if (step == "=") {
-        std::vector<KeyTracker::Key> down;
+        std::vector<keyboard::KeyTracker::Key> down;
         for (int j = i + 1; j < steps.size(); ++j) {
           const std::uint32_t x = steps[j].toUInt();
           down.push_back({x, codeOf(x)});

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "audio_analysis.h"
+#include "midi/midi_synth.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
-#include "platform/midi_synth.h"
 #include "shared/forms.h"
 #include "shared/midi_out.h"
 #include "shared/paths.h"

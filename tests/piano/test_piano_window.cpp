@@ -14,10 +14,10 @@
 #include <random>
 #include <set>
 
+#include "keyboard/key_tracker.h"
+#include "keyboard/program_keys.h"
+#include "keyboard/x11_autorepeat.h"
 #include "piano/held_notes.h"
-#include "piano/key_tracker.h"
-#include "piano/program_keys.h"
-#include "piano/x11_autorepeat.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
@@ -81,7 +81,7 @@ class PianoWindowTest : public QObject {
     QFile::remove(SettingsFilePath());
     CurrentChannel = 0;
     HeldCount = 0;
-    ProgramKeys().Clear();  // no key is down as a test starts
+    keyboard::ProgramKeys().Clear();  // no key is down as a test starts
     rec_.clear();
     rec_.failOpen = false;
   }
@@ -248,7 +248,7 @@ class PianoWindowTest : public QObject {
     QCOMPARE(p->closeButton->text(), QString("X"));
     // Key 48 is a C, the tonic of C major, which is selected at start; 49 is outside it and
     // 50 a scale note.
-    PianoShowScale(0);
+    PianoShowScale(MajorOnKeys(0));
     auto description = [p](int i) {
       return QAccessible::queryAccessibleInterface(p->keys[std::size_t(i)])
           ->text(QAccessible::Description);
@@ -260,11 +260,11 @@ class PianoWindowTest : public QObject {
     QCOMPARE(description(48), QStringLiteral("gedrückt, Tonleiter, Grundton"));
     Release(T);
     QCOMPARE(description(48), QStringLiteral("nicht gedrückt, Tonleiter, Grundton"));
-    PianoShowScale(2);  // D major: C is no longer in the scale, Cis is
+    PianoShowScale(MajorOnKeys(2));  // D major: C is no longer in the scale, Cis is
     QCOMPARE(description(48), QStringLiteral("nicht gedrückt"));
     QCOMPARE(description(49), QStringLiteral("nicht gedrückt, Tonleiter"));
     QCOMPARE(description(50), QStringLiteral("nicht gedrückt, Tonleiter, Grundton"));
-    PianoShowScale(0);
+    PianoShowScale(MajorOnKeys(0));
     Tap(Pad9);  // octave up: the keys are announced by the notes they sound now
     QCOMPARE(name(p->keys[0]), QString("C 2"));
   }
@@ -454,7 +454,7 @@ class PianoWindowTest : public QObject {
   void x11SendsRepeatedPressesOnly() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       QSKIP("detectable auto-repeat is an X11 setting");
-    QVERIFY(RequestDetectableAutoRepeat());
+    QVERIFY(keyboard::RequestDetectableAutoRepeat());
   }
 
   void silentKeys() {

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "platform/midi_service.h"
-#include "platform/midi_synth.h"
+#include "midi/midi_service.h"
+#include "midi/midi_synth.h"
 #include "shared/midi_open.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"

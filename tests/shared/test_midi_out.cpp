@@ -1,7 +1,7 @@
 // The MIDI message type, and what SendMidiMessage hands to the program's output.
 #include <QtTest>
 
-#include "platform/midi_service.h"
+#include "midi/midi_service.h"
 #include "send_message.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "platform/key_events.h"
-#include "platform/keycodes.h"
+#include "keyboard/key_events.h"
+#include "keyboard/keycodes.h"
 #include "threed/threed.h"
 
 using namespace zan;
@@ -46,7 +46,7 @@ class TestThreeD : public QObject {
   void x11KeyCodes() {
     QFETCH(uint, x11);
     QFETCH(int, code);
-    QCOMPARE(keys::FromX11KeyCode(x11), code);
+    QCOMPARE(keyboard::FromX11KeyCode(x11), code);
   }
 
   void labelsWithoutScanCode_data() {
@@ -74,14 +74,14 @@ class TestThreeD : public QObject {
     QFETCH(bool, keypad);
     QFETCH(QString, text);
     QFETCH(int, code);
-    QCOMPARE(keys::Translate(0, qtKey, keypad, text), code);
+    QCOMPARE(keyboard::Translate(0, qtKey, keypad, text), code);
   }
 
   void scanCodeWins() {
     // On a US layout the key at the German Z place reports Y; its position decides.
-    QCOMPARE(keys::Translate(29, Qt::Key_Y, false, QStringLiteral("y")), int('Z'));
+    QCOMPARE(keyboard::Translate(29, Qt::Key_Y, false, QStringLiteral("y")), int('Z'));
     // An unknown scan code falls back to the label.
-    QCOMPARE(keys::Translate(250, Qt::Key_T, false, QStringLiteral("t")), int('T'));
+    QCOMPARE(keyboard::Translate(250, Qt::Key_T, false, QStringLiteral("t")), int('T'));
   }
 
   void shiftState_data() {
@@ -109,7 +109,7 @@ class TestThreeD : public QObject {
     QFETCH(int, key);
     QFETCH(bool, release);
     QFETCH(int, state);
-    QCOMPARE(keys::ShiftState(shift, ctrl, alt, key, release), state);
+    QCOMPARE(keyboard::ShiftState(shift, ctrl, alt, key, release), state);
   }
 
   void panelReadsAsItsCaption() {
@@ -159,11 +159,11 @@ class TestThreeD : public QObject {
   void eventKeyCodes() {
     // Offscreen events carry no X key code: the label decides.
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
-    QCOMPARE(KeyCodeOf(&e), 226);
+    QCOMPARE(keyboard::KeyCodeOf(&e), 226);
     QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-    QCOMPARE(ShiftOf(&shiftUp), 0);
+    QCOMPARE(keyboard::ShiftOf(&shiftUp), 0);
     QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(ShiftOf(&ctrlT), 3);
+    QCOMPARE(keyboard::ShiftOf(&ctrlT), 3);
   }
 };
 

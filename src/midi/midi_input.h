@@ -1,0 +1,94 @@
+#pragma once
+// MIDI input: the program's own input port "ZAN Midi Piano" on every MIDI system present
+// (ALSA sequencer, JACK), connected by itself to the hardware sources present when it
+// opens, or to the one source ZAN_MIDI_IN names. Incoming bytes are parsed on the MIDI
+// system's thread and the events reach this object's thread through Qt's event queue.
+// Nothing here throws; a MIDI system that cannot start offers no port.
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "midi/midi_input_parser.h"
+#include "midi/midi_input_selection.h"
+
+class QTimer;
+
+namespace zan::midi {
+
+class InputBackend;
+
+class MidiInput : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MidiInput(QObject *parent = nullptr);
+  ~MidiInput() override;
+
+  // Opens with the selection from ZAN_MIDI_IN.
+  bool open();
+  // True when at least one input port is open; "none" opens nothing and answers false.
+  // An open input is closed first.
+  bool open(const InputSelection &selection);
+  // Events still queued from before are dropped.
+  void close();
+  bool isOpen() const { return !backends_.empty(); }
+
+  // Our own port on each MIDI system ("ZAN Midi Piano:in" on JACK).
+  std::vector<std::string> portNames() const;
+  // The sources this input connected itself to on opening.
+  const std::vector<std::string> &connectedSources() const { return connected_; }
+
+  // Any thread. Parses bytes from one source (a whole message or any piece of a byte stream;
+  // `parser` keeps that source's state) and queues the events for this object's thread.
+  void deliver(InputParser &parser, const std::uint8_t *bytes, std::size_t count);
+  // Any thread: a source went away (unplugged, its client ended, the server stopped).
+  void deliverSourceLost();
+
+ signals:
+  // On this object's thread, in arrival order.
+  void eventReceived(const zan::midi::InputEvent &event);
+
+ private:
+  void post(const InputEvent &event);
+  void checkSources();
+
+  std::vector<std::unique_ptr<InputBackend>> backends_;
+  std::vector<std::string> connected_;
+  QTimer *checkTimer_ = nullptr;
+  std::atomic<unsigned> generation_{0};
+};
+
+// The source ports offered now, ALSA sequencer first, then JACK; ZAN_MIDI_IN's port
+// numbers count from 1 in this order. The program's own ports are never listed.
+std::vector<std::string> InputSourceNames();
+
+// Test seam beside the output's recorder: while one is installed, MidiInput opens only this
+// source (named "Test source"), whatever the selection says, unless the selection is "none".
+class TestInputSource {
+ public:
+  bool failOpen = false;  // makes opening fail, as with no MIDI system
+  int opens() const { return opens_; }
+  int closes() const { return closes_; }
+  bool isOpen() const { return input_.load() != nullptr; }
+
+  // Any thread, while an input is open on this source: bytes as a device sends them.
+  void send(const std::vector<std::uint8_t> &bytes);
+  void send(const std::uint8_t *bytes, std::size_t count);
+  // Any thread: the source is unplugged.
+  void lose();
+
+ private:
+  friend class TestBackend;
+  std::atomic<MidiInput *> input_{nullptr};
+  std::mutex mutex_;  // one sender at a time keeps the stream's order
+  InputParser parser_;
+  int opens_ = 0;
+  int closes_ = 0;
+};
+void InstallTestInputSource(TestInputSource *source);  // nullptr removes it
+
+}  // namespace zan::midi

@@ -1,0 +1,46 @@
+#include "midi/midi_input_selection.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zan::midi {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Trimmed(const std::string &text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+InputSelection ParseInputSelection(const char *text) {
+  const std::string port = Trimmed(text ? text : "");
+  if (port.empty()) return {};
+  if (Lower(port) == "none") return {InputSelection::Mode::None, {}};
+  return {InputSelection::Mode::Port, port};
+}
+
+std::optional<std::size_t> ResolveInputPort(const std::string &port,
+                                            const std::vector<std::string> &names) {
+  if (port.empty()) return std::nullopt;
+  if (port.size() <= 4 &&
+      std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    const std::size_t number = std::stoul(port);
+    if (number >= 1 && number <= names.size()) return number - 1;
+    return std::nullopt;
+  }
+  const std::string wanted = Lower(port);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (Lower(names[i]).find(wanted) != std::string::npos) return i;
+  return std::nullopt;
+}
+
+}  // namespace zan::midi
