@@ -17,7 +17,7 @@ int main(int argc, char *argv[]) {
   QIcon icon;
   for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
   QApplication::setWindowIcon(icon);
-  zan::ProgramDir = QCoreApplication::applicationDirPath();
+  zan::ProgramDir = zan::ProgramDirOf();
 
   zan::MainWindow window;
   // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.
