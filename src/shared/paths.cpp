@@ -34,7 +34,7 @@ QString ProgramDirOf(const QByteArray &exePath) {
   const qsizetype slash = exe.lastIndexOf('/');
   if (exe.isEmpty() || slash < 0) return QCoreApplication::applicationDirPath();
   const QByteArray dir = slash == 0 ? QByteArray("/") : exe.left(slash);
-  const QString decoded = QFile::decodeName(dir);
+  QString decoded = QFile::decodeName(dir);
   if (QFile::encodeName(decoded) == dir) return decoded;
   // Kept open on purpose until the program ends: the path below leads through it.
   const int fd = open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
