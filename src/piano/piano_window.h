@@ -140,6 +140,10 @@ class PianoWindow : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  // The form (piano_window_form.cpp): builds the controls and connects them to their handlers.
+  struct Form;
+  void BuildForm();
+
   void onMinimizeClicked();
   void onCloseClicked();
   void onHelpClicked();
@@ -176,8 +180,5 @@ class PianoWindow : public QWidget {
 
 // The loaded piano window, nullptr while it is not loaded.
 PianoWindow *LoadedPianoWindow();
-
-// The pointer shown while the mouse plays the keys: a black eighth note, 32 x 32.
-QPixmap EighthNotePicture();
 
 }  // namespace zan
