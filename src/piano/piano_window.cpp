@@ -32,13 +32,8 @@
 #include "threed/pictures.h"
 
 namespace zan {
-namespace {
 
 using namespace piano;
-
-QPointer<PianoWindow> gPianoWindow;
-
-}  // namespace
 
 PianoKeyBed::PianoKeyBed(PianoWindow *window, QWidget *parent) : SSPanel(parent), window_(window) {}
 
@@ -85,7 +80,7 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 PianoWindow::~PianoWindow() {
   if (dragging_) QApplication::restoreOverrideCursor();
-  if (gPianoWindow == this) gPianoWindow = nullptr;
+  ForgetLoadedPianoWindow(this);
 }
 
 void PianoWindow::Load() {
@@ -132,7 +127,7 @@ void PianoWindow::Unload() {
     MainWindowWidget->show();
   }
   hide();
-  if (gPianoWindow == this) gPianoWindow = nullptr;
+  ForgetLoadedPianoWindow(this);
   deleteLater();
 }
 
@@ -526,51 +521,6 @@ void PianoWindow::CheckShiftUp() {
   awaitingShiftUp_ = false;
   shiftWatch_->stop();
   ReleaseAllNotes();
-}
-
-PianoWindow *LoadedPianoWindow() { return gPianoWindow.data(); }
-
-// Entry points for the other windows.
-void ShowPianoWindow() {
-  if (!gPianoWindow) {
-    gPianoWindow = new PianoWindow();
-    gPianoWindow->Load();
-  }
-  if (!gPianoWindow) return;
-  gPianoWindow->showNormal();
-  gPianoWindow->raise();
-  gPianoWindow->activateWindow();
-}
-
-void UnloadPianoWindow() {
-  if (gPianoWindow) gPianoWindow->Unload();
-}
-
-bool PianoWindowLoaded() { return !gPianoWindow.isNull(); }
-
-void PianoShowScale(const ScaleOnKeys &scale) {
-  if (gPianoWindow)
-    gPianoWindow->ShowScale(scale);
-  else
-    ShownScale = scale;
-}
-
-void PianoPlayChord(std::span<const int> keyIndices) {
-  if (gPianoWindow) gPianoWindow->PlayChord(keyIndices);
-}
-
-void PianoPlaySequence(std::span<const int> keyIndices, int paceMs) {
-  if (gPianoWindow) gPianoWindow->PlaySequence(keyIndices, paceMs);
-}
-
-void PianoStopPlaying() {
-  if (gPianoWindow) gPianoWindow->StopPlaying();
-}
-
-void PianoSelectInstrument(int program) {
-  if (!gPianoWindow) return;
-  if (program >= 0 && program < gPianoWindow->instrumentSelector->count())
-    gPianoWindow->instrumentSelector->setCurrentIndex(program);
 }
 
 }  // namespace zan

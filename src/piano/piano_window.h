@@ -178,7 +178,9 @@ class PianoWindow : public QWidget {
   bool playbackSounding_ = false;
 };
 
-// The loaded piano window, nullptr while it is not loaded.
+// The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).
 PianoWindow *LoadedPianoWindow();
+// Called by a window that unloads or is deleted: the entry points no longer reach it.
+void ForgetLoadedPianoWindow(const PianoWindow *window);
 
 }  // namespace zan
