@@ -6,14 +6,14 @@
 #   tools/bare-debian.sh [--user] [--jobs N] ROOT REPO [BRANCH]
 #
 #   ROOT     folder for the systems: ROOT/minbase is made once and kept untouched, each run
-#            works in a fresh copy ROOT/run (removed at the next run)
+#            works in a fresh copy ROOT/run-ci or ROOT/run-user (replaced at the next run)
 #   REPO     the git repository to clone (a path or an address); BRANCH: its HEAD if not given
 #   --user   run `make test` as a user "tester" who may use sudo (sudo is installed for it),
 #            instead of `CI=true bash .ci/run` as root
 #   --jobs N JOBS for make (default: the number of processors)
 #
 # Needs root on the host (debootstrap, mknod, unshare), debootstrap and git. The log of the
-# run is ROOT/run.log; the exit status is the run's. Nothing of the host's /dev is used: the
+# run is ROOT/run-ci.log or ROOT/run-user.log; the exit status is the run's. Nothing of the host's /dev is used: the
 # system gets null, zero, full, random, urandom, tty and ptmx, a devpts, a tmpfs /dev/shm and
 # a tmpfs /run.
 set -euo pipefail
@@ -63,8 +63,10 @@ mirror() {
 mirror=$(mirror | head -n 1)
 [ -n "$mirror" ] || { echo "no bookworm mirror in /etc/apt/sources.list(.d)" >&2; exit 2; }
 
+mode=ci
+[ $user = 1 ] && mode=user
 mkdir -p "$root"
-log=$root/run.log
+log=$root/run-$mode.log
 : >"$log"
 say() { echo "[$(date +%T)] $*" | tee -a "$log"; }
 t0=$(date +%s)
@@ -84,7 +86,7 @@ if [ ! -f "$base/etc/debian_version" ] || [ ! -f "$base/.complete" ]; then
   touch "$base/.complete"
   step "minimal system made"
 fi
-sys=$root/run
+sys=$root/run-$mode
 rm -rf "$sys"
 cp -a "$base" "$sys"
 rm -f "$sys/.complete"
