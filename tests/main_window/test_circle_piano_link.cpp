@@ -679,9 +679,11 @@ class TestCirclePianoLink : public QObject {
     Select(key);
     for (const QString &k : keys.split(u' ')) p->PlayKey(k.toInt());
     QCOMPARE(Centre(), name);
-    main_->activateWindow();
-    main_->raise();
+    // Beside the piano window, not under it; activating the main window would end the
+    // piano's notes (its keyboard left it).
+    main_->move(p->frameGeometry().bottomLeft() + QPoint(0, 40));
     QTest::qWait(200);  // let the X server show it
+    QCOMPARE(Centre(), name);
     const QImage shot = main_->screen()->grabWindow(0).toImage();
     QVERIFY(!shot.isNull());
     auto pixel = [&](QWidget *w, QPoint at) {
