@@ -32,112 +32,84 @@ constexpr Tone M7{11, 6, Role::Seventh};
 
 struct KindInfo {
   ChordKind kind;
-  bool minorThird;         // lower-case root, inner ring
-  bool countsThirds;       // a bass on the third, fifth or seventh is an inversion by number
-  const char16_t *suffix;  // after the root, also after the degree's numeral
-  const char16_t *words;   // %1 the root as written, %2 the root as a note (capitalised)
-  std::array<Tone, 5> tones;
-  int toneCount;
+  bool minorThird;            // lower-case root, inner ring
+  bool countsThirds;          // a bass on the third, fifth or seventh is an inversion by number
+  const char16_t *suffix;     // after the root, also after the degree's numeral
+  const char16_t *words;      // %1 the root as written, %2 the root as a note (capitalised)
+  std::array<Tone, 5> tones;  // the root first; unused entries stay {0, 0, Root}
 };
 
 // Indexed by ChordKind; Note and Interval have no shape.
 constexpr KindInfo Kinds[] = {
-    {ChordKind::None, false, false, u"", u"", {}, 0},
-    {ChordKind::Note, false, false, u"", u"", {R}, 1},
-    {ChordKind::Interval, false, false, u"", u"", {}, 0},
-    {ChordKind::Major, false, true, u"", u"%1-Dur-Dreiklang", {R, M3, P5}, 3},
-    {ChordKind::Minor, true, true, u"", u"%1-Moll-Dreiklang", {R, m3, P5}, 3},
-    {ChordKind::Diminished,
-     true,
-     true,
-     u"\u00B0",
-     u"verminderter Dreiklang auf %2",
-     {R, m3, d5},
-     3},
-    {ChordKind::Augmented, false, true, u"+", u"übermäßiger Dreiklang auf %2", {R, M3, A5}, 3},
+    {ChordKind::None, false, false, u"", u"", {}},
+    {ChordKind::Note, false, false, u"", u"", {R}},
+    {ChordKind::Interval, false, false, u"", u"", {}},
+    {ChordKind::Major, false, true, u"", u"%1-Dur-Dreiklang", {R, M3, P5}},
+    {ChordKind::Minor, true, true, u"", u"%1-Moll-Dreiklang", {R, m3, P5}},
+    {ChordKind::Diminished, true, true, u"\u00B0", u"verminderter Dreiklang auf %2", {R, m3, d5}},
+    {ChordKind::Augmented, false, true, u"+", u"übermäßiger Dreiklang auf %2", {R, M3, A5}},
     {ChordKind::Sus2,
      false,
      false,
      u"sus2",
      u"sus2-Akkord auf %2 (Sekunde statt Terz)",
-     {R, Sec, P5},
-     3},
+     {R, Sec, P5}},
     {ChordKind::Sus4,
      false,
      false,
      u"sus4",
      u"sus4-Akkord auf %2 (Quarte statt Terz)",
-     {R, P4, P5},
-     3},
-    {ChordKind::Power, false, false, u"5", u"Powerchord auf %2 (Grundton und Quinte)", {R, P5}, 2},
-    {ChordKind::Dominant7, false, true, u"7", u"Dominantseptakkord auf %2", {R, M3, P5, m7}, 4},
+     {R, P4, P5}},
+    {ChordKind::Power, false, false, u"5", u"Powerchord auf %2 (Grundton und Quinte)", {R, P5}},
+    {ChordKind::Dominant7, false, true, u"7", u"Dominantseptakkord auf %2", {R, M3, P5, m7}},
     {ChordKind::Major7,
      false,
      true,
      u"maj7",
      u"%1-Dur-Septakkord mit großer Septime",
-     {R, M3, P5, M7},
-     4},
-    {ChordKind::Minor7, true, true, u"7", u"%1-Moll-Septakkord", {R, m3, P5, m7}, 4},
+     {R, M3, P5, M7}},
+    {ChordKind::Minor7, true, true, u"7", u"%1-Moll-Septakkord", {R, m3, P5, m7}},
     {ChordKind::HalfDiminished7,
      true,
      true,
      u"\u00F87",
      u"halbverminderter Septakkord auf %2",
-     {R, m3, d5, m7},
-     4},
+     {R, m3, d5, m7}},
     {ChordKind::Diminished7,
      true,
      true,
      u"\u00B07",
      u"verminderter Septakkord auf %2",
-     {R, m3, d5, d7},
-     4},
+     {R, m3, d5, d7}},
     {ChordKind::MinorMajor7,
      true,
      true,
      u"(maj7)",
      u"%1-Moll-Septakkord mit großer Septime",
-     {R, m3, P5, M7},
-     4},
+     {R, m3, P5, M7}},
     {ChordKind::Dominant7Sus4,
      false,
      false,
      u"7sus4",
      u"Dominantseptakkord auf %2 mit Quarte statt Terz",
-     {R, P4, P5, m7},
-     4},
-    {ChordKind::Major6,
-     false,
-     true,
-     u"6",
-     u"%1-Dur-Dreiklang mit großer Sexte",
-     {R, M3, P5, M6},
-     4},
-    {ChordKind::Minor6,
-     true,
-     true,
-     u"6",
-     u"%1-Moll-Dreiklang mit großer Sexte",
-     {R, m3, P5, M6},
-     4},
-    {ChordKind::Add9, false, true, u"add9", u"%1-Dur-Dreiklang mit None", {R, Sec, M3, P5}, 4},
-    {ChordKind::MinorAdd9, true, true, u"add9", u"%1-Moll-Dreiklang mit None", {R, Sec, m3, P5}, 4},
+     {R, P4, P5, m7}},
+    {ChordKind::Major6, false, true, u"6", u"%1-Dur-Dreiklang mit großer Sexte", {R, M3, P5, M6}},
+    {ChordKind::Minor6, true, true, u"6", u"%1-Moll-Dreiklang mit großer Sexte", {R, m3, P5, M6}},
+    {ChordKind::Add9, false, true, u"add9", u"%1-Dur-Dreiklang mit None", {R, Sec, M3, P5}},
+    {ChordKind::MinorAdd9, true, true, u"add9", u"%1-Moll-Dreiklang mit None", {R, Sec, m3, P5}},
     {ChordKind::Dominant9,
      false,
      true,
      u"9",
      u"Dominantseptnonakkord auf %2",
-     {R, Sec, M3, P5, m7},
-     5},
+     {R, Sec, M3, P5, m7}},
     {ChordKind::Major9,
      false,
      true,
      u"maj9",
      u"%1-Dur-Septnonakkord mit großer Septime",
-     {R, Sec, M3, P5, M7},
-     5},
-    {ChordKind::Minor9, true, true, u"9", u"%1-Moll-Septnonakkord", {R, Sec, m3, P5, m7}, 5},
+     {R, Sec, M3, P5, M7}},
+    {ChordKind::Minor9, true, true, u"9", u"%1-Moll-Septnonakkord", {R, Sec, m3, P5, m7}},
 };
 constexpr bool KindsInEnumOrder() {
   int i = 0;
@@ -149,9 +121,16 @@ static_assert(KindsInEnumOrder() && std::size(Kinds) == std::size_t(ChordKind::M
 
 constexpr const KindInfo &InfoOf(ChordKind kind) { return Kinds[static_cast<std::size_t>(kind)]; }
 
+// The root and the tones after it up to the first unused entry.
+constexpr int ToneCount(const KindInfo &k) {
+  int n = 1;
+  while (n < 5 && k.tones[static_cast<std::size_t>(n)].semitones != 0) ++n;
+  return n;
+}
+
 constexpr std::uint16_t ToneMask(const KindInfo &k, bool withoutFifth) {
   std::uint16_t m = 0;
-  for (int i = 0; i < k.toneCount; ++i) {
+  for (int i = 0; i < ToneCount(k); ++i) {
     const Tone &t = k.tones[static_cast<std::size_t>(i)];
     if (withoutFifth && t.role == Role::Fifth) continue;
     m = static_cast<std::uint16_t>(m | (1u << t.semitones));
@@ -259,7 +238,7 @@ const QString &OuterCaption(const NoteNaming &naming, int pitchClass) {
 }
 
 const Tone *ToneAt(const KindInfo &k, int semitones) {
-  for (int i = 0; i < k.toneCount; ++i)
+  for (int i = 0; i < ToneCount(k); ++i)
     if (k.tones[static_cast<std::size_t>(i)].semitones == semitones)
       return &k.tones[static_cast<std::size_t>(i)];
   return nullptr;
