@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "main_window/circle_playback.h"
+#include "main_window/harmony.h"
 #include "main_window/main_window.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
@@ -647,6 +649,49 @@ class TestCirclePianoLink : public QObject {
     UnloadPianoWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Centre(), QString());
+  }
+
+  // Over random sequences of played notes, releases, key selections and notation changes,
+  // the centre, the ring highlight and the key marks always show the notes held now.
+  void centreAndMarksFollowRandomSequences() {
+    PianoWindow *p = Piano();
+    QVERIFY(p);
+    QRandomGenerator random(19);
+    for (int step = 0; step < 400; ++step) {
+      const int action = int(random.bounded(10));
+      if (action < 6 && HeldCount < 6)
+        p->PlayKey(int(random.bounded(65)));
+      else if (action < 8)
+        p->ReleaseAllNotes();
+      else if (action < 9)
+        Select(int(random.bounded(12)));
+      else
+        SetNotation(main_->notationButton->text() == SharpsOnlyCaption ? SharpsAndFlatsCaption
+                                                                       : SharpsOnlyCaption);
+      const QString name = Centre();
+      std::uint16_t held = 0;
+      for (int k = 0; k < HeldCount; ++k) held |= std::uint16_t(1u << (HeldNotes[k].note % 12));
+      std::uint16_t fitting = 0;
+      for (int key = 0; key < 12; ++key)
+        if (held && (held & ~ScaleOfKey(key).Mask) == 0) fitting |= std::uint16_t(1u << key);
+      const QString at = QStringLiteral("step %1, name %2").arg(step).arg(name);
+      // What the window-free naming says for the held notes, the key and the names shown.
+      SoundingNotes notes;
+      for (int k = 0; k < HeldCount; ++k) notes.Add(HeldNotes[k].note);
+      const CentreText expected = DescribeSounding(main_->naming(), notes, main_->selectedKey());
+      QVERIFY2(name == expected.Name, qPrintable(at));
+      QVERIFY2(main_->soundingFunction->text() == expected.Second, qPrintable(at));
+      QVERIFY2(main_->soundingName->accessibleDescription() == expected.Spoken, qPrintable(at));
+      if (held == 0) QVERIFY2(name.isEmpty(), qPrintable(at));
+      QVERIFY2(main_->fittingKeys() == fitting, qPrintable(at));
+      for (int key = 0; key < 12; ++key)
+        QVERIFY2(main_->keyFitMarks[std::size_t(key)]->isVisible() == bool(fitting >> key & 1u),
+                 qPrintable(at));
+      if (QLabel *root = main_->highlightedRingName())
+        QVERIFY2(name.startsWith(root->text()), qPrintable(at));
+      if (held == 0) QVERIFY2(main_->soundingFunction->text().isEmpty(), qPrintable(at));
+    }
+    p->ReleaseAllNotes();
   }
 
   // --- Pictures ------------------------------------------------------------------------
