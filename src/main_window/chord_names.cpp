@@ -252,6 +252,13 @@ QString BassText(const NoteNaming &naming, const Chord &chord, const QString &ro
   return t ? SpellFrom(root, t->step, chord.Bass, plain) : plain;
 }
 
+// A note sounding alone, written as the lower note of an interval is: in "#+b" as the outer
+// ring writes it (B flat is "B" in every key), in "#" by the sharps view's own names. So a
+// note keeps its name when a second one joins it.
+QString SingleNote(const NoteNaming &naming, int pitchClass) {
+  return naming.SharpsOnly ? NoteNameOf(naming, pitchClass) : OuterCaption(naming, pitchClass);
+}
+
 // The two notes of an interval, lower first.
 std::array<QString, 2> IntervalNotes(const NoteNaming &naming, const Chord &chord) {
   if (naming.SharpsOnly) return {NoteNameOf(naming, chord.Root), NoteNameOf(naming, chord.Upper)};
@@ -354,7 +361,7 @@ QString ChordName(const NoteNaming &naming, const Chord &chord) {
     case ChordKind::None:
       return {};
     case ChordKind::Note:
-      return NoteNameOf(naming, chord.Root);
+      return SingleNote(naming, chord.Root);
     case ChordKind::Interval: {
       const auto notes = IntervalNotes(naming, chord);
       return notes[0] + QStringLiteral(" \u2013 ") + notes[1];
@@ -376,7 +383,7 @@ QString ChordWords(const NoteNaming &naming, const Chord &chord) {
     case ChordKind::None:
       return {};
     case ChordKind::Note:
-      return QStringLiteral("Ton ") + NoteNameOf(naming, chord.Root);
+      return QStringLiteral("Ton ") + SingleNote(naming, chord.Root);
     case ChordKind::Interval: {
       const auto notes = IntervalNotes(naming, chord);
       return notes[0] + QStringLiteral(" und ") + notes[1] + QStringLiteral(": ") +

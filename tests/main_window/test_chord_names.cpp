@@ -251,11 +251,14 @@ class TestChordNames : public QObject {
         {false, -1, 0, "60 64 67 69 72 76 79 81", "C6"},
         {false, -1, 0, "35 47 50 53 56 62 65 68 71", "h\u00B07"},
         {false, -1, 0, "60 64 67 60 64 67", "C"},  // the same notes twice
-        // A single pitch class in one note or three and more: the note's name, as the scale
-        // cells write it.
+        // A single pitch class in one note or three and more: the note's name as the lower
+        // note of an interval has it, the outer ring's caption in "#+b".
         {false, -1, 0, "60", "C"},
         {false, -1, 0, "48 60 72", "C"},
-        {false, -1, 0, "70", "Ais"},
+        {false, -1, 0, "70", "B"},
+        {false, -1, 0, "70 74", "B \u2013 D"},
+        {false, -1, 0, "61", "Des"},
+        {true, -1, 0, "61", "Cis"},
         {false, -1, 5, "70", "B"},
         {true, -1, 5, "70", "B"},
         {false, 5, 6, "42 54 66", "Ges"},

@@ -634,7 +634,7 @@ class TestCirclePianoLink : public QObject {
     Release(T);  // E G B: the diminished triad on E
     QCOMPARE(Centre(), QStringLiteral("e°"));
     play({0x80, 76, 0, 0x80, 79, 0});
-    QCOMPARE(Centre(), QStringLiteral("Ais"));  // a single note, as the scale cells write it
+    QCOMPARE(Centre(), QStringLiteral("B"));  // a single note, as the lower note of an interval
     play({0x90, 82, 0});
     QCOMPARE(Centre(), QString());
   }
