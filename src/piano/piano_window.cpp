@@ -194,6 +194,8 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   instrumentSelector->setGeometry(TwipRect(360, 216, 2292, 288));
   instrumentSelector->setEditable(false);
   instrumentSelector->setMaxVisibleItems(16);
+  // A click opens its list without taking the keyboard from the keys; Tab reaches it.
+  instrumentSelector->setFocusPolicy(Qt::TabFocus);
   instrumentSelector->setAccessibleName(QStringLiteral("Instrument"));
 
   struct SliderInit {
