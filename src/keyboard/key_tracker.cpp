@@ -6,32 +6,69 @@
 
 namespace zan::keyboard {
 
+namespace {
+// Deliveries that never came are forgotten past this many.
+constexpr std::size_t MaxPending = 64;
+}  // namespace
+
 bool KeyTracker::Press(Key key) {
   const bool added = down_.insert_or_assign(key.physical, key).second;
-  if (added) ++made_[key.physical];
+  Deliveries &d = deliveries_[key.physical];
+  if (added) ++d.made;
+  d.pending.emplace_back(true, d.made);
+  if (d.pending.size() > MaxPending) d.pending.pop_front();
   return added;
 }
 
-bool KeyTracker::Release(std::uint32_t physical) { return down_.erase(physical) != 0; }
+bool KeyTracker::Release(std::uint32_t physical) {
+  Deliveries &d = deliveries_[physical];
+  d.pending.emplace_back(false, d.made);
+  if (d.pending.size() > MaxPending) d.pending.pop_front();
+  return down_.erase(physical) != 0;
+}
 
 void KeyTracker::Replace(const std::vector<Key> &down) {
   std::erase_if(down_, [](const auto &entry) { return entry.second.fromPlatform; });
-  // A key that comes down this way is held: it makes no new press.
-  for (const Key &k : down) down_[k.physical] = k;
+  // A key that comes down this way went down while another program had the keyboard: its
+  // new press acted there, and its repeats here do not act.
+  for (const Key &k : down) {
+    if (!down_.count(k.physical)) {
+      Deliveries &d = deliveries_[k.physical];
+      d.acted.insert(++d.made);
+    }
+    down_[k.physical] = k;
+  }
 }
 
 void KeyTracker::Clear() {
   down_.clear();
-  made_.clear();
-  taken_.clear();
+  deliveries_.clear();
 }
 
 bool KeyTracker::TakePress(std::uint32_t physical) {
-  const std::uint64_t made = made_[physical];
-  std::uint64_t &taken = taken_[physical];
-  if (taken >= made) return false;
-  taken = made;
+  Deliveries &d = deliveries_[physical];
+  // A release before it whose delivery never came is passed over.
+  while (!d.pending.empty() && !d.pending.front().first) d.pending.pop_front();
+  std::uint64_t number = d.made;
+  if (!d.pending.empty()) {
+    number = d.pending.front().second;
+    d.pending.pop_front();
+  }
+  if (number == 0 || !d.acted.insert(number).second) return false;
+  // What is older than the oldest press still to come can act no more.
+  const std::uint64_t oldest = d.pending.empty() ? number : d.pending.front().second;
+  d.acted.erase(d.acted.begin(), d.acted.lower_bound(oldest));
   return true;
+}
+
+void KeyTracker::TakeRelease(std::uint32_t physical) {
+  Deliveries &d = deliveries_[physical];
+  // Up to its own release: presses before it whose delivery never came are passed over.
+  while (!d.pending.empty()) {
+    const bool press = d.pending.front().first;
+    d.pending.pop_front();
+    if (!press) break;
+  }
 }
 
 bool KeyTracker::AnyWithCode(std::initializer_list<int> codes) const {

@@ -16,8 +16,10 @@
 // down, and AltGr counts as Ctrl and Alt together. Keys pressed by events the program made
 // itself, which the platform never saw, stay down when the platform reports what is down.
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace zan::keyboard {
@@ -41,9 +43,12 @@ class KeyTracker {
   void Replace(const std::vector<Key> &down);
   void Clear();
 
-  // The window side: a press of the key delivered to a window. True when it is the first
-  // delivery since a new press of that key (it acts), false for a repeat.
+  // The window side, in the order the platform side had them: a press of the key delivered
+  // to a window, true when it acts (the first delivery for a new press of that key, so two
+  // quick presses act twice however late they come), false for a repeat; a release
+  // delivered. Deliveries that never come (their window went) are passed over.
   bool TakePress(std::uint32_t physical);
+  void TakeRelease(std::uint32_t physical);
 
   bool AnyDown() const { return !down_.empty(); }
   bool IsDown(std::uint32_t physical) const { return down_.count(physical) != 0; }
@@ -59,8 +64,14 @@ class KeyTracker {
  private:
   bool AnyWithCode(std::initializer_list<int> codes) const;
   std::map<std::uint32_t, Key> down_;  // by physical identity
-  // New presses made and taken by a window, by physical identity.
-  std::map<std::uint32_t, std::uint64_t> made_, taken_;
+  // Per key: the number of new presses made, the presses and releases not yet delivered
+  // (each press with the number of the new press it belongs to), and which have acted.
+  struct Deliveries {
+    std::uint64_t made = 0;
+    std::deque<std::pair<bool, std::uint64_t>> pending;  // (press, new press number)
+    std::set<std::uint64_t> acted;
+  };
+  std::map<std::uint32_t, Deliveries> deliveries_;
 };
 
 // The tracker of the running program.

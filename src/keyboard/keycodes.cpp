@@ -41,32 +41,54 @@ constexpr std::pair<std::uint32_t, int> kX11Table[] = {
 
 // Qt key -> key code on the numeric keypad (digits aside).
 constexpr std::pair<int, int> kQtKeypadTable[] = {
-    {Qt::Key_Plus, Add},        {Qt::Key_Minus, Subtract}, {Qt::Key_Asterisk, Multiply},
-    {Qt::Key_Slash, Divide},    {Qt::Key_Comma, Decimal},  {Qt::Key_Period, Decimal},
+    {Qt::Key_Plus, Add},     {Qt::Key_Minus, Subtract}, {Qt::Key_Asterisk, Multiply},
+    {Qt::Key_Slash, Divide}, {Qt::Key_Comma, Decimal},  {Qt::Key_Period, Decimal},
     {Qt::Key_Enter, Return},
 };
 
 // Qt key -> key code elsewhere (letters, digits and F keys aside), by the German labels.
 constexpr std::pair<int, int> kQtKeyTable[] = {
-    {Qt::Key_Escape, Escape},      {Qt::Key_Space, Space},         {Qt::Key_Less, OemLess},
-    {Qt::Key_Greater, OemLess},    {Qt::Key_Bar, OemLess},         {Qt::Key_Comma, OemComma},
-    {Qt::Key_Semicolon, OemComma}, {Qt::Key_Period, OemPeriod},    {Qt::Key_Colon, OemPeriod},
-    {Qt::Key_Minus, OemMinus},     {Qt::Key_Underscore, OemMinus}, {Qt::Key_Plus, OemPlus},
-    {Qt::Key_Asterisk, OemPlus},   {Qt::Key_AsciiTilde, OemPlus},  {Qt::Key_ssharp, OemSz},
-    {Qt::Key_Question, OemSz},     {Qt::Key_Backslash, OemSz},     {Qt::Key_Udiaeresis, OemU},
-    {Qt::Key_Odiaeresis, OemO},    {Qt::Key_Adiaeresis, OemA},     {Qt::Key_NumberSign, OemHash},
-    {Qt::Key_Apostrophe, OemHash}, {Qt::Key_Shift, Shift},         {Qt::Key_Control, Control},
-    {Qt::Key_Alt, Menu},           {Qt::Key_AltGr, AltGr},         {Qt::Key_Backspace, Backspace},
-    {Qt::Key_Tab, Tab},            {Qt::Key_Return, Return},       {Qt::Key_Enter, Return},
-    {Qt::Key_Left, Left},          {Qt::Key_Up, Up},               {Qt::Key_Right, Right},
+    {Qt::Key_Escape, Escape},
+    {Qt::Key_Space, Space},
+    {Qt::Key_Less, OemLess},
+    {Qt::Key_Greater, OemLess},
+    {Qt::Key_Bar, OemLess},
+    {Qt::Key_Comma, OemComma},
+    {Qt::Key_Semicolon, OemComma},
+    {Qt::Key_Period, OemPeriod},
+    {Qt::Key_Colon, OemPeriod},
+    {Qt::Key_Minus, OemMinus},
+    {Qt::Key_Underscore, OemMinus},
+    {Qt::Key_Plus, OemPlus},
+    {Qt::Key_Asterisk, OemPlus},
+    {Qt::Key_AsciiTilde, OemPlus},
+    {Qt::Key_ssharp, OemSz},
+    {Qt::Key_Question, OemSz},
+    {Qt::Key_Backslash, OemSz},
+    {Qt::Key_Udiaeresis, OemU},
+    {Qt::Key_Odiaeresis, OemO},
+    {Qt::Key_Adiaeresis, OemA},
+    {Qt::Key_NumberSign, OemHash},
+    {Qt::Key_Apostrophe, OemHash},
+    {Qt::Key_Shift, Shift},
+    {Qt::Key_Control, Control},
+    {Qt::Key_Alt, Menu},
+    {Qt::Key_AltGr, AltGr},
+    {Qt::Key_Backspace, Backspace},
+    {Qt::Key_Tab, Tab},
+    {Qt::Key_Return, Return},
+    {Qt::Key_Enter, Return},
+    {Qt::Key_Left, Left},
+    {Qt::Key_Up, Up},
+    {Qt::Key_Right, Right},
     {Qt::Key_Down, Down},
 };
 
 // Text of the key -> key code, for the symbols of shifted digits and the umlauts.
 constexpr std::pair<char16_t, int> kTextTable[] = {
-    {u'!', '1'},   {u'"', '2'},   {u'§', '3'},   {u'$', '4'},   {u'%', '5'},   {u'&', '6'},
-    {u'/', '7'},   {u'(', '8'},   {u')', '9'},   {u'=', '0'},   {u'ß', OemSz}, {u'ü', OemU},
-    {u'Ü', OemU},  {u'ö', OemO},  {u'Ö', OemO},  {u'ä', OemA},  {u'Ä', OemA},
+    {u'!', '1'},  {u'"', '2'},  {u'§', '3'},  {u'$', '4'},  {u'%', '5'},   {u'&', '6'},
+    {u'/', '7'},  {u'(', '8'},  {u')', '9'},  {u'=', '0'},  {u'ß', OemSz}, {u'ü', OemU},
+    {u'Ü', OemU}, {u'ö', OemO}, {u'Ö', OemO}, {u'ä', OemA}, {u'Ä', OemA},
 };
 
 }  // namespace

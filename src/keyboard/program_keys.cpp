@@ -71,7 +71,12 @@ class Watcher : public QObject {
       lastRepeat = e->isAutoRepeat() || !keys.TakePress(k.physical);
     } else {
       lastRepeat = e->isAutoRepeat();
-      if (!TakeX11Release(k.physical) && !lastRepeat) keys.Release(k.physical);
+      if (TakeX11Release(k.physical))
+        keys.TakeRelease(k.physical);
+      else if (!lastRepeat) {
+        keys.Release(k.physical);
+        keys.TakeRelease(k.physical);
+      }
     }
     return false;
   }

@@ -33,8 +33,7 @@ bool KeyboardFocus::KeyboardIsHere() const {
       !window_->isActiveWindow())
     return false;
   if (QApplication::activePopupWidget()) return false;  // the selector's list, a pop-up menu
-  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window_)
-    return false;
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window_) return false;
   const QWidget *focus = QApplication::focusWidget();
   // The selector keeps its keys to itself.
   return focus && focus->window() == window_ && focus != selector_;

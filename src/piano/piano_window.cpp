@@ -673,7 +673,8 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
       // The selector keeps its keys: its own list navigation handles them.
-      if (watched != instrumentSelector) return OnKey(keyboard::ClassifyKey(static_cast<QKeyEvent *>(event)));
+      if (watched != instrumentSelector)
+        return OnKey(keyboard::ClassifyKey(static_cast<QKeyEvent *>(event)));
       break;
     default:
       break;

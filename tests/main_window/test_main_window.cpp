@@ -207,8 +207,8 @@ class TestMainWindow : public QObject {
                       QString());
       QApplication::sendEvent(focus, &press);
       // Let go again, wherever the keyboard went: a key still down would press only once.
-      QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), scanCode,
-                        0, 0, QString());
+      QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0,
+                        QString());
       QWidget *now = QApplication::focusWidget();
       QApplication::sendEvent(now ? now : focus, &release);
       QCOMPARE(PianoWindowShown, opensPiano);
