@@ -549,15 +549,14 @@ void MainWindow::onHelpPressed() {
 void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
 
 bool MainWindow::onKeyPress(const QKeyEvent *event) {
-  const int keyCode = keyboard::KeyCodeOf(event);
+  const keyboard::KeyStroke key = keyboard::ClassifyKey(event);
   // A held key, also one that closed the piano window or was pressed there, acts once.
-  if (keyboard::IsRepeatKey(event))
-    return keyCode == keyboard::Escape || (keyCode >= 'A' && keyCode <= 'Z');
-  return onKeyDown(keyCode, keyboard::ShiftOf(event));
+  if (key.repeat) return key.code == keyboard::Escape || keyboard::IsLetter(key.code);
+  return onKeyDown(key.code, key.shift);
 }
 
 bool MainWindow::onKeyDown(int keyCode, int) {
-  if (keyCode >= 'A' && keyCode <= 'Z') {
+  if (keyboard::IsLetter(keyCode)) {
     onPianoClicked();
     return true;
   }

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "keyboard/key_events.h"
 #include "keyboard/program_keys.h"
 #include "midi/midi_input.h"
 #include "midi/midi_service.h"
@@ -67,15 +66,17 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   IncomingNotes().changed = [] { emit HeldNotesChanged().changed(); };
 
   helpButton->setFocus();
-  keyboard::WatchProgramKeys();
-  shiftWatch_ = new QTimer(this);
-  shiftWatch_->setInterval(50);
-  connect(shiftWatch_, &QTimer::timeout, this, [this] {
-    CheckKeyboard();
-    CheckShiftUp();
-  });
-  connect(qApp, &QApplication::focusChanged, this, [this] { CheckKeyboard(); });
-  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { CheckKeyboard(); });
+  keyboard_ = new KeyboardFocus(this, instrumentSelector, KeyboardActions());
+}
+
+KeyboardFocus::Actions PianoWindow::KeyboardActions() {
+  return {[this] { return unloading_; },
+          [this] {
+            const bool was = dragging_;
+            EndDrag();
+            return was;
+          },
+          [this] { ReleaseAllNotes(); }};
 }
 
 PianoWindow::~PianoWindow() {
@@ -409,40 +410,36 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
     case QEvent::FocusIn:
       SelectorFocused = (watched == instrumentSelector);
-      CheckKeyboard();
+      keyboard_->Check();
       break;
     case QEvent::FocusOut:  // also when a pop-up menu takes the keyboard
-      CheckKeyboard();
+      keyboard_->Check();
       break;
-    case QEvent::KeyPress: {
-      if (watched == instrumentSelector) break;
-      auto *ke = static_cast<QKeyEvent *>(event);
-      const int code = keyboard::KeyCodeOf(ke);
-      const ControlKind kind = ControlKeyOf(code).kind;
-      const bool ours = MapIndexOf(code) >= 0 || kind != ControlKind::None;
-      if (!ours) break;  // Tab, arrows, Space: the control's own
-      // A held key, also one first pressed in another window, starts no note and does not
-      // close the window or open the help again; the slider and instrument steps repeat,
-      // as holding the key should.
-      if (keyboard::IsRepeatKey(ke) &&
-          (MapIndexOf(code) >= 0 || kind == ControlKind::Unload || kind == ControlKind::Help))
-        return true;
-      PianoKeyDown(code, keyboard::ShiftStateOf(ke));
-      return true;
-    }
-    case QEvent::KeyRelease: {
-      if (watched == instrumentSelector) break;
-      auto *ke = static_cast<QKeyEvent *>(event);
-      // Held keys repeat as release-and-press pairs: such a release is not a release.
-      if (ke->isAutoRepeat()) return true;
-      const int code = keyboard::KeyCodeOf(ke);
-      PianoKeyUp(code, keyboard::ShiftStateOf(ke));
-      return MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
-    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      // The selector keeps its keys: its own list navigation handles them.
+      if (watched != instrumentSelector)
+        return OnKey(keyboard::ClassifyKey(static_cast<QKeyEvent *>(event)));
+      break;
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool PianoWindow::OnKey(const keyboard::KeyStroke &key) {
+  if (key.release) {
+    // Held keys may repeat as release-and-press pairs: such a release is not a release.
+    if (key.repeat) return true;
+    PianoKeyUp(key.code, key.shift);
+    return IsPianoKey(key.code);
+  }
+  if (!IsPianoKey(key.code)) return false;  // Tab, arrows, Space: the control's own
+  // A held key, also one first pressed in another window, starts no note and does not
+  // close the window or open the help again; the slider and instrument steps repeat.
+  if (key.repeat && ActsOnce(key.code)) return true;
+  PianoKeyDown(key.code, key.shift);
+  return true;
 }
 
 bool PianoWindow::event(QEvent *event) {
@@ -455,72 +452,12 @@ bool PianoWindow::event(QEvent *event) {
     case QEvent::WindowStateChange:
     case QEvent::Show:
     case QEvent::Hide:
-      CheckKeyboard();
+      keyboard_->Check();
       break;
     default:
       break;
   }
   return result;
-}
-
-bool PianoWindow::HasKeyboard() const {
-  if (unloading_ || !isVisible() || isMinimized() || !isActiveWindow()) return false;
-  if (QApplication::activePopupWidget()) return false;  // the selector's list, a pop-up menu
-  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) return false;
-  const QWidget *focus = QApplication::focusWidget();
-  // The selector keeps its keys to itself.
-  return focus && focus->window() == this && focus != instrumentSelector;
-}
-
-void PianoWindow::CheckKeyboard() {
-  const bool now = HasKeyboard();
-  if (now == hasKeyboard_) return;
-  hasKeyboard_ = now;
-  if (now)
-    KeyboardBack();
-  else
-    KeyboardLost();
-}
-
-void PianoWindow::KeyboardLost() {
-  // A drag whose button release will never arrive here (a message box took over) ends as a
-  // release on a key.
-  if (dragging_) {
-    EndDrag();
-    ReleaseAllNotes();
-  }
-  keyboard::RereadProgramKeys();
-  if (!keyboard::ProgramKeys().AnyDown()) return;
-  // The keys down are released here, as far as the piano is concerned; a Shift key still
-  // down keeps sustaining until it comes up. Without a way to ask the platform, that is
-  // learnt from this program's other windows while one of them has the keyboard.
-  if (keyboard::ProgramKeys().ShiftDown() &&
-      (keyboard::KeysDownOnServer() || QGuiApplication::focusWindow())) {
-    awaitingShiftUp_ = true;
-    shiftWatch_->start();
-    return;
-  }
-  ReleaseAllNotes();
-}
-
-void PianoWindow::KeyboardBack() {
-  keyboard::RereadProgramKeys();
-  CheckShiftUp();
-  // From now on a Shift release arrives here.
-  awaitingShiftUp_ = false;
-  shiftWatch_->stop();
-}
-
-void PianoWindow::CheckShiftUp() {
-  if (!awaitingShiftUp_) return;
-  const bool platformKnows = keyboard::KeysDownOnServer().has_value();
-  if (platformKnows) keyboard::RereadProgramKeys();
-  const bool shiftUp = !keyboard::ProgramKeys().ShiftDown() ||
-                       (!platformKnows && !QGuiApplication::focusWindow() && !hasKeyboard_);
-  if (!shiftUp) return;
-  awaitingShiftUp_ = false;
-  shiftWatch_->stop();
-  ReleaseAllNotes();
 }
 
 }  // namespace zan

@@ -11,8 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "keyboard/keycodes.h"
 #include "piano/key_face.h"
 #include "piano/key_geometry.h"
+#include "piano/keyboard_focus.h"
 #include "shared/forms.h"
 #include "threed/threed.h"
 
@@ -157,19 +159,15 @@ class PianoWindow : public QWidget {
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
 
-  // The keyboard leaving the window: what is down then counts as released here.
-  bool HasKeyboard() const;
-  void CheckKeyboard();
-  void KeyboardLost();
-  void KeyboardBack();
-  void CheckShiftUp();
+  // A key pressed or released while a button or slider has the focus; whether it is taken.
+  bool OnKey(const keyboard::KeyStroke &key);
+  // What the keyboard's leaving the window does here.
+  KeyboardFocus::Actions KeyboardActions();
 
   QProxyStyle *sliderStyle_ = nullptr;
   bool dragging_ = false;
   bool unloading_ = false;
-  bool hasKeyboard_ = false;
-  bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
-  QTimer *shiftWatch_ = nullptr;
+  KeyboardFocus *keyboard_ = nullptr;
   // Playback from the circle: the keys of a running sequence and the next one's place, and
   // whether notes it started may still sound.
   QTimer sequenceTimer_;

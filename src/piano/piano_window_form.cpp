@@ -166,6 +166,8 @@ void PianoWindow::Form::BuildSettingsStrip(PianoWindow &w) {
   selector->setGeometry(SelectorPlace.rect());
   selector->setEditable(false);
   selector->setMaxVisibleItems(16);
+  // A click opens its list without taking the keyboard from the keys; Tab reaches it.
+  selector->setFocusPolicy(Qt::TabFocus);
   selector->setAccessibleName(QStringLiteral("Instrument"));
   w.instrumentSelector = selector;
 
