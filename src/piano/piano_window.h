@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct InputEvent;
 }  // namespace zan::midi
 namespace zan::piano {
 struct InputAction;
+enum class NoteOwner : std::uint8_t;
 }  // namespace zan::piano
 
 namespace zan {
@@ -152,6 +154,9 @@ class PianoWindow : public QWidget {
   void RunControlKey(int keyCode);
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
+  // Starts a note for its owner (PlayKey for the keys), and releases one owner's notes.
+  void StartNote(int index, piano::NoteOwner owner);
+  void ReleaseNotesOf(piano::NoteOwner owner);
 
   // The keyboard leaving the window: what is down then counts as released here.
   bool HasKeyboard() const;
@@ -166,12 +171,10 @@ class PianoWindow : public QWidget {
   bool hasKeyboard_ = false;
   bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
   QTimer *shiftWatch_ = nullptr;
-  // Playback from the circle: the keys of a running sequence and the next one's place, and
-  // whether notes it started may still sound.
+  // Playback from the circle: the keys of a running sequence and the next one's place.
   QTimer sequenceTimer_;
   std::vector<int> sequence_;
   std::size_t sequenceNext_ = 0;
-  bool playbackSounding_ = false;
 };
 
 // The loaded piano window, nullptr while it is not loaded.

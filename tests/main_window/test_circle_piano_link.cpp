@@ -220,19 +220,29 @@ class TestCirclePianoLink : public QObject {
     twice.insert(twice.end(), chord.begin(), chord.end());
     twice.insert(twice.end(), off.begin(), off.end());
     QCOMPARE(Fmt(Sent()), Fmt(twice));
-    // The root sounding last on the keys (held with Shift) does not swallow the chord's
-    // root: the chord press starts afresh.
+    // The keys' notes (held with Shift, the chord's root sounding last) are the keys' own:
+    // the chord press leaves them sounding, does not strike the root again, and its release
+    // leaves the root to the keys, whose release ends it.
     Press(T, Qt::ShiftModifier);
     Release(T, Qt::ShiftModifier);
     p->PlayKey(36);
     QCOMPARE(HeldCount, std::int16_t(2));
     rec_.clear();
     PressOn(main_->chordTitles[0]);
-    Msgs expected = {NoteOffMessage({72, 0, 0}), NoteOffMessage({60, 0, 0})};
-    expected.insert(expected.end(), chord.begin(), chord.end());
-    QCOMPARE(Fmt(Sent()), Fmt(expected));
+    QCOMPARE(Fmt(Sent()), Fmt(NotesOn(0, 100, 24, {40, 43, 46})));
+    QVERIFY(p->keys[36]->pressed() && p->keys[48]->pressed());
+    rec_.clear();
     ReleaseOn(main_->chordTitles[0]);
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({64, 0, 0}), NoteOffMessage({67, 0, 0}),
+                                   NoteOffMessage({70, 0, 0})}));
+    QCOMPARE(HeldCount, std::int16_t(2));
+    QVERIFY(p->keys[36]->pressed() && !p->keys[40]->pressed());
+    rec_.clear();
+    Press(ShiftKey);
+    Release(ShiftKey);
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({72, 0, 0}), NoteOffMessage({60, 0, 0})}));
     QCOMPARE(HeldCount, std::int16_t(0));
+    QVERIFY(!p->keys[36]->pressed());
   }
 
   void scaleRowPlaysUpwards_data() {
