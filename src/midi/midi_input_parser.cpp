@@ -84,9 +84,8 @@ std::vector<InputEvent> ParseAll(const std::vector<std::uint8_t> &bytes) {
 }
 
 std::string ToString(const InputEvent &event) {
-  static const char *const names[] = {"NoteOn",        "NoteOff",   "ControlChange",
-                                      "ProgramChange", "PitchBend", "SourceLost",
-                                      "ChannelPressure"};
+  static const char *const names[] = {"NoteOn",    "NoteOff",    "ControlChange",  "ProgramChange",
+                                      "PitchBend", "SourceLost", "ChannelPressure"};
   return std::string(names[static_cast<int>(event.kind)]) + " ch" +
          std::to_string(event.channel + 1) + " " + std::to_string(event.number) + " " +
          std::to_string(event.value);

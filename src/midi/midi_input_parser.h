@@ -11,12 +11,12 @@ namespace zan::midi {
 
 struct InputEvent {
   enum class Kind : std::uint8_t {
-    NoteOn,         // number: note, value: velocity 1..127
-    NoteOff,        // number: note, value: release velocity (0 for a note on with velocity 0)
-    ControlChange,  // number: controller (64 sustain pedal, 1 modulation, ...), value: 0..127
-    ProgramChange,  // number: program 0..127
-    PitchBend,      // value: 0..16383, 8192 is the centre
-    SourceLost,     // a source connected to the input went away: release what came from it
+    NoteOn,           // number: note, value: velocity 1..127
+    NoteOff,          // number: note, value: release velocity (0 for a note on with velocity 0)
+    ControlChange,    // number: controller (64 sustain pedal, 1 modulation, ...), value: 0..127
+    ProgramChange,    // number: program 0..127
+    PitchBend,        // value: 0..16383, 8192 is the centre
+    SourceLost,       // a source connected to the input went away: release what came from it
     ChannelPressure,  // value: pressure 0..127
   };
   Kind kind = Kind::NoteOn;
