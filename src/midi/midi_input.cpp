@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #ifdef ZAN_HAVE_ALSA
@@ -410,9 +411,14 @@ bool MidiInput::open(const InputSelection &selection) {
     std::vector<std::string> names;
     names.reserve(all.size());
     for (const auto &entry : all) names.push_back(entry.second.name);
-    if (const auto index = ResolveInputPort(selection.port, names);
-        index && all[*index].first->connect(all[*index].second.name))
+    const auto index = ResolveInputPort(selection.port, names);
+    if (!index)
+      std::fprintf(stderr, "%s\n", NoSuchSourceLine(selection.port, names).c_str());
+    else if (all[*index].first->connect(all[*index].second.name))
       connected_.push_back(all[*index].second.name);
+    else
+      std::fprintf(stderr, "zan: ZAN_MIDI_IN \"%s\": the source \"%s\" could not be connected\n",
+                   selection.port.c_str(), all[*index].second.name.c_str());
   } else {
     // Hardware sources of the first system that has any: a keyboard the sequencer also
     // bridges into JACK would otherwise sound twice.

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "captured_stderr.h"
 #include "jack_midi_clients.h"
 #include "midi/midi_input.h"
 #include "midi/midi_rtmidi.h"
@@ -185,6 +186,20 @@ class TestMidiInputJack : public QObject {
     QVERIFY(waitForEvents(1));
     QTest::qWait(50);
     QCOMPARE(received_, (std::vector<InputEvent>{{Kind::NoteOn, 2, 70, 100}}));
+  }
+
+  // A selection that names no source says so in one line and lists the sources.
+  void selectionOfNoSourceSaysSo() {
+    MidiInput input;
+    zan::test::CapturedStderr captured;
+    QVERIFY(input.open(ParseInputSelection("no such keyboard")));
+    const QString said = captured.take();
+    QVERIFY(input.connectedSources().empty());
+    QVERIFY2(said.startsWith("zan: ZAN_MIDI_IN \"no such keyboard\" names no MIDI source; the "
+                             "sources are: ") &&
+                 said.contains("\"zankeys:out\"") && said.contains("\"zanapp:out\"") &&
+                 said.count('\n') == 1 && said.endsWith('\n'),
+             qPrintable(said));
   }
 
   void neverConnectsOurOwnOutput() {
