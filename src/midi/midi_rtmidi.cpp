@@ -34,7 +34,7 @@ void IgnoreError(RtMidiError::Type, const std::string &, void *) {}
 std::unique_ptr<RtMidiOut> NewOutput(PortApi api) {
   QuietJack();
   try {
-    auto out = std::make_unique<RtMidiOut>(ToRtMidi(api), "ZAN Midi Piano");
+    auto out = std::make_unique<RtMidiOut>(ToRtMidi(api), OutputClientName);
     if (out->getCurrentApi() != ToRtMidi(api)) return nullptr;
     out->setErrorCallback(IgnoreError);
     return out;

@@ -524,7 +524,7 @@ bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point d
   fluid_settings_setint(s, "audio.period-size", period);
   fluid_settings_setint(s, "audio.periods", periods);
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
-  fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
+  fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano Audio");  // not the input's name
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
   // The driver connects to its server inside new_fluid_audio_driver2, unbounded: it runs
   // on a thread of its own, and a driver that answers too late is deleted there.

@@ -102,7 +102,7 @@ class TestMidiInputJack : public QObject {
     observer_ = jack_client_open("zanobserver", JackNoStartServer, nullptr);
     QVERIFY(observer_);
     // The program's own MIDI output on the same server: it must never feed the input.
-    ourOutput_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "ZAN Midi Piano");
+    ourOutput_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, OutputClientName);
     ourOutput_->openVirtualPort("out");
   }
 
@@ -131,7 +131,8 @@ class TestMidiInputJack : public QObject {
     QVERIFY(input.open(InputSelection{}));
     QCOMPARE(input.portNames().size(), std::size_t(1));
     const std::string port = input.portNames()[0];
-    QVERIFY2(port.rfind("ZAN Midi Piano", 0) == 0 && port.ends_with(":in"), port.c_str());
+    // Exactly this name, though the program's output client was there first.
+    QCOMPARE(QString::fromStdString(port), QString("ZAN Midi Piano:in"));
     QCOMPARE(input.connectedSources(), std::vector<std::string>{"zankeys:out"});
     QCOMPARE(Connections(observer_, port), std::vector<std::string>{"zankeys:out"});
   }
