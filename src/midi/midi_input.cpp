@@ -1,7 +1,5 @@
 #include "midi/midi_input.h"
 
-#include "midi/jack_probe.h"
-
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include "midi/jack_probe.h"
 
 #ifdef ZAN_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -352,8 +352,8 @@ class JackBackend final : public InputBackend {
   bool start() {
     // The exact name, so that our port is "ZAN Midi Piano:in"; a second instance of the
     // program gets the name JACK makes for it.
-    client_ = jack_client_open(kClientName, JackOptions(JackNoStartServer | JackUseExactName),
-                               nullptr);
+    client_ =
+        jack_client_open(kClientName, JackOptions(JackNoStartServer | JackUseExactName), nullptr);
     if (!client_) client_ = jack_client_open(kClientName, JackNoStartServer, nullptr);
     if (!client_) return false;
     port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);

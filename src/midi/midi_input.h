@@ -2,9 +2,9 @@
 // MIDI input: the program's own input port "ZAN Midi Piano" on every MIDI system present
 // (ALSA sequencer, JACK), connected by itself to the hardware sources present when it
 // opens and to those that appear while it is open, or to the one source ZAN_MIDI_IN names.
-// A JACK server that ends and starts again gets a new port, which takes its sources again. Incoming bytes are parsed on the MIDI
-// system's thread and the events reach this object's thread through Qt's event queue.
-// Nothing here throws; a MIDI system that cannot start offers no port.
+// A JACK server that ends and starts again gets a new port, which takes its sources again. Incoming
+// bytes are parsed on the MIDI system's thread and the events reach this object's thread through
+// Qt's event queue. Nothing here throws; a MIDI system that cannot start offers no port.
 #include <QObject>
 #include <atomic>
 #include <cstdint>
