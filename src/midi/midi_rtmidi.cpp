@@ -213,7 +213,7 @@ class PortDevice final : public Device {
         }
         if (next) {
           if (auto fresh = OpenPortByName(api_, portName_)) {
-            watch_ = std::move(next);
+            watch_.reset(next.release());
             std::lock_guard<std::mutex> lock(mutex_);
             out_ = std::move(fresh);
           }
