@@ -117,6 +117,8 @@ void PianoWindow::Unload() {
   unloading_ = true;
   EndDrag();
   // Nothing may keep sounding once the output is closed.
+  sequenceTimer_.stop();
+  ReleaseNotesOf(NoteOwner::Playback);
   ReleaseAllNotes();
   midiInput->close();
   ApplyInputAction(IncomingNotes().ReleaseAll());
@@ -139,45 +141,46 @@ void PianoWindow::closeEvent(QCloseEvent *event) {
 
 void PianoWindow::PlayKey(int index) {
   if (SelectorFocused) volumeSlider->setFocus(Qt::OtherFocusReason);
+  StartNote(index, NoteOwner::Keys);
+}
+
+void PianoWindow::StartNote(int index, NoteOwner owner) {
   const int channel = CurrentChannel;
   const auto c = static_cast<std::size_t>(channel);
   const int note = index + ChannelOctave[c];
-  if (CheckNoteStart(note) != NoteStart::Start) return;
+  if (CheckNoteStart(note, owner) != NoteStart::Start) return;
   if (index >= 0 && index < KeyCount) {
     playMarker->move(TwipRect(MarkerLeft(index), MarkerTop, MarkerSize, MarkerSize).topLeft());
     playMarker->show();
     SetKeyPressed(index, true);
   }
-  SendMidiMessage(NoteOnMessage(channel, note, ChannelVolume[c]));
-  RecordHeldNote(note, channel, index);
+  // The circle's playback does not strike again what a key or the MIDI keyboard holds; it
+  // holds the note too, so that it sounds until the last of them lets go.
+  if (owner == NoteOwner::Keys || !NoteSounds(note, channel))
+    SendMidiMessage(NoteOnMessage(channel, note, ChannelVolume[c]));
+  RecordHeldNote(note, channel, index, owner);
   emit HeldNotesChanged().changed();
 }
 
-void PianoWindow::ReleaseAllNotes() {
-  for (int k = 0; k < HeldCount; ++k) {
-    const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
-    // What the MIDI input still holds keeps sounding and stays down.
-    if (!IncomingNotes().Sounds(held.note, held.channel)) SendMidiMessage(NoteOffMessage(held));
-    if (held.keyIndex >= 0 && held.keyIndex < KeyCount && !IncomingNotes().HoldsKey(held.keyIndex))
-      SetKeyPressed(held.keyIndex, false);
-  }
-  playMarker->hide();
-  playbackSounding_ = false;
-  if (HeldCount == 0) return;
-  HeldCount = 0;
-  emit HeldNotesChanged().changed();
+void PianoWindow::ReleaseAllNotes() { ReleaseNotesOf(NoteOwner::Keys); }
+
+void PianoWindow::ReleaseNotesOf(NoteOwner owner) {
+  const HeldRelease release = ReleaseHeldNotes(owner);
+  for (const MidiMessage &m : release.messages) SendMidiMessage(m);
+  for (int key : release.raiseKeys) SetKeyPressed(key, false);
+  if (HeldCount == 0) playMarker->hide();
+  if (release.changed) emit HeldNotesChanged().changed();
 }
 
 void PianoWindow::PlayChord(std::span<const int> keyIndices) {
   sequenceTimer_.stop();
-  ReleaseAllNotes();
-  for (int index : keyIndices) PlayKey(index);
-  playbackSounding_ = true;
+  ReleaseNotesOf(NoteOwner::Playback);
+  for (int index : keyIndices) StartNote(index, NoteOwner::Playback);
 }
 
 void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
   sequenceTimer_.stop();
-  ReleaseAllNotes();
+  ReleaseNotesOf(NoteOwner::Playback);
   sequence_.assign(keyIndices.begin(), keyIndices.end());
   sequenceNext_ = 0;
   if (sequence_.empty()) return;
@@ -186,19 +189,18 @@ void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
 }
 
 void PianoWindow::SequenceStep() {
-  ReleaseAllNotes();
+  ReleaseNotesOf(NoteOwner::Playback);
   if (unloading_ || sequenceNext_ >= sequence_.size()) {
     sequenceTimer_.stop();
     return;
   }
-  PlayKey(sequence_[sequenceNext_++]);
-  playbackSounding_ = true;
+  StartNote(sequence_[sequenceNext_++], NoteOwner::Playback);
 }
 
 void PianoWindow::StopPlaying() {
   sequenceTimer_.stop();
-  // Only what the playback started: notes played since on the keys are released their own way.
-  if (playbackSounding_) ReleaseAllNotes();
+  // Only what the playback started: notes played on the keys are released their own way.
+  ReleaseNotesOf(NoteOwner::Playback);
 }
 
 void PianoWindow::PianoKeyDown(int keyCode, int shift) {
@@ -278,6 +280,8 @@ void PianoWindow::onVolumeChanged() {
 void PianoWindow::onChannelChanged() {
   CurrentChannel = static_cast<std::int16_t>(channelSlider->value());
   SetFrameCaption(channelFrame, ChannelCaption(CurrentChannel));
+  // What the MIDI keyboard's wheels left on the old channel goes back to rest there.
+  ApplyInputAction(IncomingNotes().ChannelChanged(CurrentChannel));
   // Each assignment runs that control's own procedure when the value differs.
   const ControlValues v = ClampForControls(CurrentChannel);
   instrumentSelector->setCurrentIndex(v.Instrument);

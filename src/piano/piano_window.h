@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct InputEvent;
 }  // namespace zan::midi
 namespace zan::piano {
 struct InputAction;
+enum class NoteOwner : std::uint8_t;
 }  // namespace zan::piano
 
 namespace zan {
@@ -158,6 +160,9 @@ class PianoWindow : public QWidget {
   void RunControlKey(int keyCode);
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
+  // Starts a note for its owner (PlayKey for the keys), and releases one owner's notes.
+  void StartNote(int index, piano::NoteOwner owner);
+  void ReleaseNotesOf(piano::NoteOwner owner);
 
   // A key pressed or released while a button or slider has the focus; whether it is taken.
   bool OnKey(const keyboard::KeyStroke &key);
@@ -168,12 +173,10 @@ class PianoWindow : public QWidget {
   bool dragging_ = false;
   bool unloading_ = false;
   KeyboardFocus *keyboard_ = nullptr;
-  // Playback from the circle: the keys of a running sequence and the next one's place, and
-  // whether notes it started may still sound.
+  // Playback from the circle: the keys of a running sequence and the next one's place.
   QTimer sequenceTimer_;
   std::vector<int> sequence_;
   std::size_t sequenceNext_ = 0;
-  bool playbackSounding_ = false;
 };
 
 // The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).

@@ -30,9 +30,11 @@ struct ScaleOnKeys {
 // marks it on the keys. Kept for the run, so a piano window loaded later marks it too.
 void PianoShowScale(const ScaleOnKeys &scale);
 // Chords and scales played from the circle, through the piano's own way of playing a key.
-// Each first releases what sounds, then plays the key indices: PianoPlayChord all at once,
-// PianoPlaySequence one after the other, each sounding paceMs and released before the next.
-// PianoStopPlaying releases what they started (and stops a sequence). Nothing happens while
+// Each first releases what the playback still sounds, then plays the key indices:
+// PianoPlayChord all at once, PianoPlaySequence one after the other, each sounding paceMs and
+// released before the next. PianoStopPlaying releases what they started (and stops a
+// sequence). What the piano's keys or the MIDI keyboard hold is theirs: the playback does
+// not strike it again, and its release leaves it sounding. Nothing happens while
 // the piano window is not loaded.
 void PianoPlayChord(std::span<const int> keyIndices);
 void PianoPlaySequence(std::span<const int> keyIndices, int paceMs);
