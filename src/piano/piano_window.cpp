@@ -428,23 +428,34 @@ void PianoWindow::PlayChord(std::span<const int> keyIndices) {
 }
 
 void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
+  std::vector<std::vector<int>> steps;
+  for (int index : keyIndices) steps.push_back({index});
+  PlaySteps(steps, paceMs, false);
+}
+
+void PianoWindow::PlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold) {
   sequenceTimer_.stop();
   ReleaseAllNotes();
-  sequence_.assign(keyIndices.begin(), keyIndices.end());
+  sequence_.assign(steps.begin(), steps.end());
   sequenceNext_ = 0;
+  sequenceHold_ = hold;
   if (sequence_.empty()) return;
+  // What is heard is measured against the pace: no coarse timer slack.
+  sequenceTimer_.setTimerType(Qt::PreciseTimer);
   sequenceTimer_.start(paceMs);
   SequenceStep();
 }
 
 void PianoWindow::SequenceStep() {
-  ReleaseAllNotes();
+  if (!sequenceHold_) ReleaseAllNotes();
   if (unloading_ || sequenceNext_ >= sequence_.size()) {
     sequenceTimer_.stop();
     return;
   }
-  PlayKey(sequence_[sequenceNext_++]);
+  for (int index : sequence_[sequenceNext_++]) PlayKey(index);
   playbackSounding_ = true;
+  // Held groups sound on until the stop; nothing is left to time.
+  if (sequenceHold_ && sequenceNext_ >= sequence_.size()) sequenceTimer_.stop();
 }
 
 void PianoWindow::StopPlaying() {
@@ -810,6 +821,12 @@ void PianoPlayChord(std::span<const int> keyIndices) {
 void PianoPlaySequence(std::span<const int> keyIndices, int paceMs) {
   if (gPianoWindow) gPianoWindow->PlaySequence(keyIndices, paceMs);
 }
+
+void PianoPlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold) {
+  if (gPianoWindow) gPianoWindow->PlaySteps(steps, paceMs, hold);
+}
+
+bool PianoPlaybackRunning() { return gPianoWindow && gPianoWindow->SequenceRunning(); }
 
 void PianoStopPlaying() {
   if (gPianoWindow) gPianoWindow->StopPlaying();

@@ -74,8 +74,11 @@ class PianoWindow : public QWidget {
   // Playing from the circle (shared/forms.h): the chord and sequence playback.
   void PlayChord(std::span<const int> keyIndices);
   void PlaySequence(std::span<const int> keyIndices, int paceMs);
+  void PlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold);
   void StopPlaying();
   bool SequenceRunning() const { return sequenceTimer_.isActive(); }
+  // The time between the groups of the running sequence, in milliseconds.
+  int SequencePaceMs() const { return sequenceTimer_.interval(); }
 
   // What the keys show: the scale marks of a key (0..11) and the note names on white keys.
   void ShowScale(const ScaleOnKeys &scale);
@@ -166,11 +169,12 @@ class PianoWindow : public QWidget {
   bool hasKeyboard_ = false;
   bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
   QTimer *shiftWatch_ = nullptr;
-  // Playback from the circle: the keys of a running sequence and the next one's place, and
-  // whether notes it started may still sound.
+  // Playback from the circle: the groups of keys of a running sequence and the next one's
+  // place, whether the groups are held together, and whether notes it started may still sound.
   QTimer sequenceTimer_;
-  std::vector<int> sequence_;
+  std::vector<std::vector<int>> sequence_;
   std::size_t sequenceNext_ = 0;
+  bool sequenceHold_ = false;
   bool playbackSounding_ = false;
 };
 
