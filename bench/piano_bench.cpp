@@ -17,6 +17,7 @@
 #include "main_window/main_window.h"
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
+#include "midi_recorder.h"
 #include "piano/held_notes.h"
 #include "piano/piano_window.h"
 #include "shared/forms.h"

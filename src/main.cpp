@@ -18,7 +18,7 @@ int main(int argc, char *argv[]) {
   QIcon icon;
   for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
   QApplication::setWindowIcon(icon);
-  zan::ProgramDir = QCoreApplication::applicationDirPath();
+  zan::ProgramDir = zan::ProgramDirOf();
   zan::OpenViewChoices(zan::ViewChoicesPath());
 
   zan::MainWindow window;

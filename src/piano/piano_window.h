@@ -14,6 +14,7 @@
 #include "piano/key_face.h"
 #include "piano/key_geometry.h"
 #include "shared/forms.h"
+#include "shared/view_choices.h"
 #include "threed/threed.h"
 
 class QAction;
@@ -80,14 +81,24 @@ class PianoWindow : public QWidget {
   // The time between the groups of the running sequence, in milliseconds.
   int SequencePaceMs() const { return sequenceTimer_.interval(); }
 
-  // What the keys show: the scale marks of a key (0..11) and the note names on white keys.
+  // What the keys show: the scale marks of a key (0..11) and the note names, spelled as the
+  // scale and the key write them.
   void ShowScale(const ScaleOnKeys &scale);
   void SetScaleMarksShown(bool shown);
   void SetNoteNamesShown(bool shown);
-  // The key bed's menu (right click): "Tonleiter anzeigen", "Notennamen anzeigen".
+  // Names on the black keys as well (which shows the names on all keys).
+  void SetBlackKeyNamesShown(bool shown);
+  // The scale the keys mark, one of the submenu "Tonleiter": the main window shows it.
+  void ChooseScale(ScaleKind kind);
+  // The key bed's menu (right click): "Tonleiter anzeigen", the submenu "Tonleiter",
+  // "Notennamen anzeigen", "Auch schwarze Tasten". The choices hold for the run and are kept
+  // for the next start.
   QMenu *keyMenu = nullptr;
   QAction *scaleMarksAction = nullptr;
   QAction *noteNamesAction = nullptr;
+  QAction *blackKeyNamesAction = nullptr;  // "Auch schwarze Tasten"
+  QMenu *scaleMenu = nullptr;              // "Tonleiter": the nine scales, the chosen checked
+  std::array<QAction *, ScaleKindCount> scaleActions{};
   void PopupKeyMenu(const QPoint &globalPos);
 
   // Sound controls.
@@ -143,6 +154,10 @@ class PianoWindow : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  // The form (piano_window_form.cpp): builds the controls and connects them to their handlers.
+  struct Form;
+  void BuildForm();
+
   void onMinimizeClicked();
   void onCloseClicked();
   void onHelpClicked();
@@ -150,6 +165,7 @@ class PianoWindow : public QWidget {
   static void SetFrameCaption(QGroupBox *frame, const QString &caption);
   void SetKeyPressed(int index, bool pressed);
   void UpdateKeyNames();
+  void onScaleActionTriggered(QAction *action);
   void UpdateScaleMarks();
   void SequenceStep();
   void RunControlKey(int keyCode);
@@ -178,10 +194,9 @@ class PianoWindow : public QWidget {
   bool playbackSounding_ = false;
 };
 
-// The loaded piano window, nullptr while it is not loaded.
+// The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).
 PianoWindow *LoadedPianoWindow();
-
-// The pointer shown while the mouse plays the keys: a black eighth note, 32 x 32.
-QPixmap EighthNotePicture();
+// Called by a window that unloads or is deleted: the entry points no longer reach it.
+void ForgetLoadedPianoWindow(const PianoWindow *window);
 
 }  // namespace zan

@@ -1,9 +1,16 @@
 #include "shared/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstdlib>
 
 namespace zan {
 
@@ -14,6 +21,27 @@ QString JoinProgramPath(const QString &dir, const QString &fileName) {
 
 QString ProgramPath(const QString &fileName) { return JoinProgramPath(ProgramDir, fileName); }
 
+static QByteArray OwnExecutable() {
+  QByteArray target(4096, Qt::Uninitialized);
+  const ssize_t n = readlink("/proc/self/exe", target.data(), static_cast<size_t>(target.size()));
+  if (n <= 0 || n >= target.size()) return {};
+  target.truncate(static_cast<qsizetype>(n));
+  return target;
+}
+
+QString ProgramDirOf(const QByteArray &exePath) {
+  const QByteArray exe = exePath.isEmpty() ? OwnExecutable() : exePath;
+  const qsizetype slash = exe.lastIndexOf('/');
+  if (exe.isEmpty() || slash < 0) return QCoreApplication::applicationDirPath();
+  const QByteArray dir = slash == 0 ? QByteArray("/") : exe.left(slash);
+  QString decoded = QFile::decodeName(dir);
+  if (QFile::encodeName(decoded) == dir) return decoded;
+  // Kept open on purpose until the program ends: the path below leads through it.
+  const int fd = open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return decoded;
+  return QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(fd);
+}
+
 static bool DirIsWritable(const QString &dir) {
   // Access bits lie for root and for some mounts; trying to create a file does not.
   QTemporaryFile probe(JoinProgramPath(dir, QStringLiteral(".zan-write-probe-XXXXXX")));
@@ -23,10 +51,16 @@ static bool DirIsWritable(const QString &dir) {
 // An installed program: its executable in a "bin" directory beside "share", as the package and
 // `cmake --install` lay it out. That directory is a system or shared prefix, never the place for
 // one user's files, even where the user may write it (root, a prefix in the home directory).
+// Decided on the directory's real name, so a directory reached through /proc/<pid>/fd counts
+// by the name it has.
 static bool IsInstalledLayout(const QString &dir) {
-  const QDir d(dir);
-  return d.dirName() == QLatin1String("bin") &&
-         QFileInfo(d.filePath(QStringLiteral("../share"))).isDir();
+  char *real = realpath(QFile::encodeName(dir).constData(), nullptr);
+  if (!real) return false;
+  const QByteArray path(real);
+  free(real);
+  struct stat st {};
+  return path.endsWith("/bin") && stat((path + "/../share").constData(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 QString DataDir() {

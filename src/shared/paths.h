@@ -1,5 +1,6 @@
 #pragma once
 // Where the files beside the program live.
+#include <QByteArray>
 #include <QString>
 
 namespace zan {
@@ -11,6 +12,13 @@ inline constexpr char WebLinkPageName[] = "ZAN-Prod.htm";
 // The program's directory. Set from the executable's location at start; tests may point it
 // elsewhere.
 inline QString ProgramDir;
+
+// The directory of the executable at exePath (the running program's own when empty) as a
+// path every file call of the program can use. A directory whose name is not valid UTF-8
+// (made on a system with another encoding) has no QString spelling that leads back to it:
+// it is held open for the program's life and reached as /proc/<pid>/fd/<n>, which this
+// process and the programs it starts (the desktop's document handler) can follow.
+QString ProgramDirOf(const QByteArray &exePath = {});
 
 // dir + "/" (unless dir already ends with a separator) + fileName.
 QString JoinProgramPath(const QString &dir, const QString &fileName);

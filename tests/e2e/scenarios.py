@@ -552,6 +552,35 @@ def settings_roundtrip(s: Session):
 
 
 @scenario
+def settings_non_utf8_folder(s: Session):
+    """A program folder whose name is not valid UTF-8 (Latin-1 "Noten-Übungen"): the
+    settings are written beside the program and read from there at the next start, and
+    nothing is written to the configuration directory."""
+    workdir = os.path.join(s.rig.root, os.fsdecode(b"Noten-\xdcbungen"))
+    s.start_to_main(workdir=workdir)
+    s.open_piano_by_key("P")
+    s.piano_focus()
+    s.rig.key(K["KP2"])
+    s.wait_caption("Lautstärke", "Lautstärke  99")
+    s.rig.key(K["Escape"])
+    a11y.no_window(s.app, PIANO)
+    path = os.path.join(workdir, SETTINGS)
+    poll("the settings file beside the program", lambda: os.path.exists(path), 5)
+    equal(settings_lines(path)[1], " 99 ", "channel 1's volume in the settings file")
+    config = os.path.join(s.rig.env["XDG_CONFIG_HOME"], "zan-quintenzirkel")
+    check(not os.path.exists(os.path.join(config, SETTINGS)),
+          "the settings went to the configuration directory")
+    s.focus(MAIN)
+    s.rig.key(K["Escape"])
+    s.wait_exit(10)
+    # The next start reads them there: no terms dialog, the volume back.
+    s.start_to_main(workdir=workdir, terms=False)
+    s.open_piano_by_key("P")
+    s.piano_focus()
+    s.wait_caption("Lautstärke", "Lautstärke  99")
+
+
+@scenario
 def end_signals(s: Session):
     """SIGTERM and SIGHUP with the piano open end the program as a close through the window
     does: the piano's settings are saved, the exit status is 0 and the instance lock's file

@@ -16,6 +16,7 @@
 #include "midi/midi_input.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
+#include "program_state.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
@@ -104,8 +105,7 @@ class TestCirclePianoLink : public QObject {
   }
   void init() {
     QFile::remove(SettingsFilePath());
-    CurrentChannel = 0;
-    HeldCount = 0;
+    ResetProgramState();
     rec_.clear();
     main_ = new MainWindow();
     main_->onKeySelected(0);  // the names of the start-up, which these tests do not run
@@ -117,7 +117,6 @@ class TestCirclePianoLink : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete main_;
     main_ = nullptr;
-    PianoShowScale(MajorOnKeys(0));
   }
 
   // --- Chords and the scale played from the circle ---------------------------------------

@@ -1,8 +1,10 @@
 // The settings file: reading damaged and foreign files, the exact bytes written, round trips,
 // where the file lives, and writes that fail without harming the previous file.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -378,6 +380,46 @@ class TestSettings : public QObject {
     QCOMPARE(CurrentChannelSettings(), s);
     // Nothing else is left in the directory: no temporary file, no probe.
     QCOMPARE(EntriesOf(dir_.path()), QStringList{"ZANPiano.ini"});
+  }
+
+  // A program folder named in another encoding (Latin-1 "Noten-Übungen" here), whose name
+  // has no UTF-8 spelling: the settings beside the program are read and written there, and
+  // nothing goes to the configuration directory.
+  void programFolderWithNonUtf8Name() {
+    const QByteArray folder = QFile::encodeName(dir_.path()) +
+                              "/Noten-\xdc"
+                              "bungen";
+    QVERIFY(mkdir(folder.constData(), 0700) == 0);
+    const QByteArray file = folder + "/ZANPiano.ini";
+    ChannelSettings mine = WithEntries({}, DistinctValues());
+    const QByteArray bytes = SerializeSettings(mine);
+    {
+      const int fd = open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      QVERIFY(fd >= 0);
+      QCOMPARE(write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+      close(fd);
+    }
+    ProgramDir = ProgramDirOf(folder + "/zan-quintenzirkel");
+    QVERIFY(SettingsFileExists());
+    QCOMPARE(DataDir(), ProgramDir);
+    ReadWriteSettings(false);
+    QCOMPARE(CurrentChannelSettings(), mine);
+    // A change is saved over the same file, through the same folder.
+    ChannelSettings changed = mine;
+    changed.Volume[0] = 7;
+    ApplyChannelSettings(changed);
+    ReadWriteSettings(true);
+    const int fd = open(file.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QByteArray back(4096, '\0');
+    const ssize_t n = read(fd, back.data(), static_cast<size_t>(back.size()));
+    close(fd);
+    QVERIFY(n > 0);
+    back.truncate(n);
+    QCOMPARE(back, SerializeSettings(changed));
+    QVERIFY(!QFileInfo::exists(configDir_ + "/ZANPiano.ini"));
+    // A folder with a valid name is given as it is.
+    QCOMPARE(ProgramDirOf(QFile::encodeName(dir_.path()) + "/zan-quintenzirkel"), dir_.path());
   }
 
   void noFileKeepsDefaults() {
