@@ -5,6 +5,7 @@
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
+#include "shared/view_choices.h"
 #include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
@@ -18,6 +19,7 @@ int main(int argc, char *argv[]) {
   for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
   QApplication::setWindowIcon(icon);
   zan::ProgramDir = zan::ProgramDirOf();
+  zan::OpenViewChoices(zan::ViewChoicesPath());
 
   zan::MainWindow window;
   // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.
@@ -26,6 +28,7 @@ int main(int argc, char *argv[]) {
   if (!window.Load() || zan::ProgramEnded()) return zan::ProgramExitCode();
   // The instance lock is held: no other save can be running.
   zan::RemoveInterruptedSaves();
+  zan::RemoveInterruptedViewChoiceWrites();
   const int code = app.exec();
   return zan::ProgramEnded() ? zan::ProgramExitCode() : code;
 }

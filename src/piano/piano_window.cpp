@@ -28,6 +28,7 @@
 #include "shared/shared.h"
 #include "shared/shared_widgets.h"
 #include "shared/twips.h"
+#include "shared/view_choices.h"
 #include "threed/pictures.h"
 
 namespace zan {
@@ -179,22 +180,33 @@ void PianoWindow::PlayChord(std::span<const int> keyIndices) {
 }
 
 void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
+  std::vector<std::vector<int>> steps;
+  for (int index : keyIndices) steps.push_back({index});
+  PlaySteps(steps, paceMs, false);
+}
+
+void PianoWindow::PlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold) {
   sequenceTimer_.stop();
   ReleaseNotesOf(NoteOwner::Playback);
-  sequence_.assign(keyIndices.begin(), keyIndices.end());
+  sequence_.assign(steps.begin(), steps.end());
   sequenceNext_ = 0;
+  sequenceHold_ = hold;
   if (sequence_.empty()) return;
+  // What is heard is measured against the pace: no coarse timer slack.
+  sequenceTimer_.setTimerType(Qt::PreciseTimer);
   sequenceTimer_.start(paceMs);
   SequenceStep();
 }
 
 void PianoWindow::SequenceStep() {
-  ReleaseNotesOf(NoteOwner::Playback);
+  if (!sequenceHold_) ReleaseNotesOf(NoteOwner::Playback);
   if (unloading_ || sequenceNext_ >= sequence_.size()) {
     sequenceTimer_.stop();
     return;
   }
-  StartNote(sequence_[sequenceNext_++], NoteOwner::Playback);
+  for (int index : sequence_[sequenceNext_++]) StartNote(index, NoteOwner::Playback);
+  // Held groups sound on until the stop; nothing is left to time.
+  if (sequenceHold_ && sequenceNext_ >= sequence_.size()) sequenceTimer_.stop();
 }
 
 void PianoWindow::StopPlaying() {
@@ -313,17 +325,20 @@ void PianoWindow::SetKeyPressed(int index, bool pressed) {
 }
 
 void PianoWindow::UpdateKeyNames() {
-  // A key is announced by the note it sounds with the octave shown, and white keys are
-  // written with the same name, the Cs with their octave ("C4" is middle C).
+  // A key is announced by the note it sounds with the octave shown. The names written on the
+  // keys are those of the scale shown and of the key selected on the circle ("Eis" in Fis
+  // major), a plain C with its octave ("C4" is middle C).
+  const ViewChoices &c = CurrentViewChoices();
   const int offset = 12 * octaveSlider->value();
   for (int i = 0; i < KeyCount; ++i) {
     PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
     const int note = i + offset;
     key->setAccessibleName(NoteName(note));
     QString label;
-    if (NoteNamesShown && !IsBlackKey(i)) {
-      label = PitchClassName(note);
-      if (note % 12 == 0) label += QString::number(note / 12 - 1);
+    if (c.NoteNames && (!IsBlackKey(i) || c.BlackKeyNames)) {
+      label = ShownScale.Names[static_cast<std::size_t>(note % 12)];
+      if (label.isEmpty()) label = PitchClassName(note);
+      if (label == QLatin1String("C")) label += QString::number(note / 12 - 1);
     }
     key->setNoteLabel(label);
   }
@@ -337,25 +352,50 @@ void PianoWindow::UpdateScaleMarks() {
     const ScaleMark mark = pc == scale.Tonic         ? ScaleMark::Tonic
                            : (scale.Mask >> pc) & 1u ? ScaleMark::Scale
                                                      : ScaleMark::None;
-    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, ScaleMarksShown);
+    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, CurrentViewChoices().ScaleMarks);
   }
 }
 
 void PianoWindow::ShowScale(const ScaleOnKeys &scale) {
   ShownScale = scale;
   UpdateScaleMarks();
+  UpdateKeyNames();
+  const auto chosen = static_cast<std::size_t>(CurrentViewChoices().Scale);
+  if (!scaleActions[chosen]->isChecked()) scaleActions[chosen]->setChecked(true);
 }
 
 void PianoWindow::SetScaleMarksShown(bool shown) {
-  ScaleMarksShown = shown;
+  CurrentViewChoices().ScaleMarks = shown;
+  SaveViewChoices();
   if (scaleMarksAction->isChecked() != shown) scaleMarksAction->setChecked(shown);
   UpdateScaleMarks();
 }
 
 void PianoWindow::SetNoteNamesShown(bool shown) {
-  NoteNamesShown = shown;
+  CurrentViewChoices().NoteNames = shown;
+  SaveViewChoices();
   if (noteNamesAction->isChecked() != shown) noteNamesAction->setChecked(shown);
   UpdateKeyNames();
+}
+
+void PianoWindow::SetBlackKeyNamesShown(bool shown) {
+  CurrentViewChoices().BlackKeyNames = shown;
+  SaveViewChoices();
+  if (blackKeyNamesAction->isChecked() != shown) blackKeyNamesAction->setChecked(shown);
+  // The black keys' names come in addition to the white keys'.
+  if (shown && !CurrentViewChoices().NoteNames) SetNoteNamesShown(true);
+  UpdateKeyNames();
+}
+
+void PianoWindow::ChooseScale(ScaleKind kind) {
+  QAction *a = scaleActions[static_cast<std::size_t>(kind)];
+  if (!a->isChecked()) a->setChecked(true);
+  // The main window spells the scale for the selected key and sends it back (ShowScale).
+  ChooseScaleOnKeys(static_cast<int>(kind));
+}
+
+void PianoWindow::onScaleActionTriggered(QAction *action) {
+  ChooseScale(static_cast<ScaleKind>(action->data().toInt()));
 }
 
 void PianoWindow::PopupKeyMenu(const QPoint &globalPos) { keyMenu->popup(globalPos); }

@@ -92,6 +92,33 @@ void RemoveInterruptedWrites(const QString &dir, const QString &fileName) {
   }
 }
 
+std::optional<QByteArray> ReadSmallFile(const QString &path, qsizetype maxSize) {
+  // Without waiting: opening a FIFO for reading would wait for a writer.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize;
+  QByteArray text;
+  if (ok) {
+    // One byte more than allowed tells a file that grew since fstat.
+    text.resize(maxSize + 1);
+    qsizetype got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got > maxSize) ok = false;
+    text.truncate(got);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
 QString FileErrorText(int error) {
   switch (error) {
     case ENOSPC:

@@ -1,8 +1,10 @@
 #pragma once
 // Writing a file so that it is either entirely new or entirely old, and never written through
 // whatever stands at its name: the settings file and the web link page.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace zan {
 
@@ -22,6 +24,11 @@ bool IsReplaceTempName(const QString &name, const QString &fileName);
 // process ended between creating and renaming them). Only regular files are removed; links and
 // directories of such a name stay. Meant for the start, while no write can be running.
 void RemoveInterruptedWrites(const QString &dir, const QString &fileName);
+
+// The whole content of the regular file at `path`, or nothing when it cannot be opened, is no
+// regular file (a directory, FIFO, device: it is opened without waiting and tested on the open
+// descriptor, so nothing can be swapped in between) or holds more than maxSize bytes.
+std::optional<QByteArray> ReadSmallFile(const QString &path, qsizetype maxSize);
 
 // A short German sentence for a file error number, for a message to the user.
 QString FileErrorText(int error);

@@ -1,7 +1,10 @@
 #pragma once
 // How the windows reach each other. Each window's file implements its own entries.
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "shared/program_end.h"
 
@@ -21,10 +24,13 @@ bool PianoWindowLoaded();
 // handling); nothing happens while the piano window is not loaded.
 void PianoSelectInstrument(int program);
 // What the piano marks on its keys: the pitch classes of a scale (bit p for pitch class p,
-// 0 C .. 11 H) and its tonic, which has a mark of its own.
+// 0 C .. 11 H) and its tonic, which has a mark of its own; and how each pitch class is
+// written, the scale's notes as the scale spells them ("Eis" in Fis major), the others as the
+// selected key writes its black keys. An empty name is the plain sharp name.
 struct ScaleOnKeys {
   std::uint16_t Mask = 0xAB5;  // C major, selected at start
   int Tonic = 0;
+  std::array<QString, 12> Names{};
 };
 // The scale of the key selected on the circle, as the main window computes it: the piano
 // marks it on the keys. Kept for the run, so a piano window loaded later marks it too.
@@ -39,6 +45,17 @@ void PianoShowScale(const ScaleOnKeys &scale);
 void PianoPlayChord(std::span<const int> keyIndices);
 void PianoPlaySequence(std::span<const int> keyIndices, int paceMs);
 void PianoStopPlaying();
+// Groups of key indices one after another, paceMs apart, the first at once. With hold, each
+// group joins what sounds and all of it sounds until PianoStopPlaying; without, each group is
+// released when the next starts and the last paceMs after it started. Like the others it first
+// releases what sounds.
+void PianoPlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold);
+// Whether a sequence or a group of steps is still under way (a held last group no longer is).
+bool PianoPlaybackRunning();
+
+// Main window (src/main_window): the scale kind chosen in the piano's menu; the main window
+// keeps the choice and shows that scale of the selected key on the keys (PianoShowScale).
+void ChooseScaleOnKeys(int scaleKind);
 
 // Instrument list window (src/instrument_list): pop up a menu at the pointer and
 // return when it has closed.

@@ -1,9 +1,5 @@
 #include "shared/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,31 +132,9 @@ bool WriteSettingsFile(const QString &path, const ChannelSettings &settings, int
 }
 
 bool ReadSettingsFile(const QString &path, ChannelSettings &settings) {
-  // Without waiting: opening a FIFO for reading would wait for a writer. What was opened is
-  // tested on the descriptor itself, so nothing can be swapped in between.
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSettingsFileSize;
-  QByteArray text;
-  if (ok) {
-    // One byte more than allowed tells a file that grew since fstat.
-    text.resize(MaxSettingsFileSize + 1);
-    qsizetype got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      got += n;
-    }
-    if (got > MaxSettingsFileSize) ok = false;
-    text.truncate(got);
-  }
-  ::close(fd);
-  if (!ok) return false;
-  ParseSettings(text, settings);
+  const std::optional<QByteArray> text = ReadSmallFile(path, MaxSettingsFileSize);
+  if (!text) return false;
+  ParseSettings(*text, settings);
   return true;
 }
 
