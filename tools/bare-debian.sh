@@ -10,7 +10,7 @@
 #   REPO      the git repository to clone (a path or an address); BRANCH: its HEAD if not given
 #   (default) mode ci: `CI=true bash .ci/run` as root
 #   --user    mode user: `make test` as a user "tester" who may use sudo (sudo is installed)
-#   --package mode package: only the package's Build-Depends (debian/control) and dpkg-dev,
+#   --package mode package: only build-essential, dpkg-dev and the package's Build-Depends,
 #             then `dpkg-buildpackage -us -uc -b`, lintian on the package, and the package
 #             installed with apt-get and started once
 #   --jobs N  JOBS for make, parallel= for dpkg-buildpackage (default: the processors)
@@ -118,7 +118,7 @@ package)
   inner='set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null
+apt-get install -y -qq --no-install-recommends build-essential dpkg-dev >/dev/null
 cd /root/zan
 deps=$(sed -n "/^Build-Depends:/,/^[^ ]/p" debian/control | sed "1s/^Build-Depends://; /^[A-Z]/d" |
   tr "\n" " " | sed "s/, *$//")
