@@ -120,6 +120,9 @@ class PipeWireStream final : public AudioSink {
       pw_thread_loop_timed_wait_full(loop_, &until);
     }
     ok = ok && (state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_PAUSED);
+    // The socket took the connection, and the server neither refused the stream nor took
+    // it in time: it hangs (a stopped server).
+    hung_ = !ok && state_ != PW_STREAM_STATE_ERROR && stream_ != nullptr;
     started_ = ok;
     pw_thread_loop_unlock(loop_);
     return ok;
@@ -166,6 +169,7 @@ class PipeWireStream final : public AudioSink {
 
   bool paused() const override { return paused_.load(); }
   bool lost() const override { return lost_.load(); }
+  bool serverHung() const override { return hung_; }
 
   double configuredLatencyMs() const override {
     return 1000.0 * kQuanta[quantumStep_.load()] / rate_;
@@ -292,6 +296,7 @@ class PipeWireStream final : public AudioSink {
   std::int64_t connectTimeoutNs_;
   std::uint32_t rate_ = kDefaultRate;
   bool started_ = false;
+  bool hung_ = false;
   std::atomic<bool> lost_{false};
   RenderFunction render_;
   bool running_ = false;

@@ -108,6 +108,7 @@ struct PulseStream::Impl {
       // The sink's share of the latency is known once timing information has arrived.
       if (ok) await(pa_stream_update_timing_info(stream_, &Impl::Success, this));
       disarm(timer);
+      hung_ = !ok && timedOut_;
     }
     pa_threaded_mainloop_unlock(loop_);
     return ok;
