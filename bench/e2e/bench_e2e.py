@@ -128,10 +128,9 @@ def run_start_memory_piano(b, runs):
 
 def run_latency(b, trials, silence=0.0):
     """Key to sound, each key after the sound before has ended; with `silence`, each key
-    after that many seconds without sound (the stream pauses after two), recorded in 20 ms
-    blocks as a desktop's recorder does."""
+    after that many seconds without sound (the stream pauses after two)."""
     prog = b.start(trace=False)
-    rec = b.rig.recorder(latency_msec=20 if silence else 5)
+    rec = b.rig.recorder(latency_msec=5)
     events = []  # (key time, onset sample)
     try:
         b.to_main(prog)

@@ -8,6 +8,9 @@ namespace {
 // A size is left for the one below only when the delays of the calm stretch stayed under
 // this share of what the smaller buffer covers.
 constexpr double kMargin = 0.5;
+// A late wake-up takes a size that covers this many times its delay: the delays under a
+// load come in many lengths, and a step at a time would play a gap at every step.
+constexpr double kHeadroom = 2.0;
 }  // namespace
 
 LatencySteps::LatencySteps(std::vector<double> cover, double settleSeconds, double calmSeconds)
@@ -29,9 +32,13 @@ void LatencySteps::changeTo(int step, double t) {
 bool LatencySteps::cycle(double t, double delay, bool late) {
   if (t < settleUntil_) return false;
   if (late) {
-    // The delay outlasted the buffer: the next size at once (the largest stays).
+    // The delay outlasted the buffer: at once the smallest larger size that would have
+    // covered it twice over (the next one at least; the largest stays).
     if (step_ + 1 < steps()) {
-      changeTo(step_ + 1, t);
+      int next = step_ + 1;
+      while (next + 1 < steps() && cover_[static_cast<std::size_t>(next)] < kHeadroom * delay)
+        ++next;
+      changeTo(next, t);
       return true;
     }
     resume(t);

@@ -1,15 +1,15 @@
 #pragma once
 // How much an own stream buffers: one of a few sizes, from the smallest up. Without a
 // real-time priority the audio thread may be woken late under load, and a late wake-up that
-// outlasts the buffer is a gap the sink plays. The first such wake-up takes the buffer one
-// size up at once. The size goes back down once the thread's wake-ups have been punctual
-// for a while: each wake-up's delay (past when it was due) is kept, and a size is left for
-// the one below only when, for the whole of a calm stretch, no delay came near what that
-// smaller buffer would have covered. Under a load that stays the delays stay large and the
-// buffer stays up (no gap after gap from trying the smaller size again); when the load has
-// gone the stream is quick again. Wake-ups in the first moments after a start, a resume
-// after a pause or a change of size are not judged: the server takes a few cycles to run
-// at the new size.
+// outlasts the buffer is a gap the sink plays. The first such wake-up takes the buffer up
+// at once, to a size that covers twice its delay (one size at least). The size goes back down once
+// the thread's wake-ups have been punctual for a while: each wake-up's delay (past when it was due)
+// is kept, and a size is left for the one below only when, for the whole of a calm stretch, no
+// delay came near what that smaller buffer would have covered. Under a load that stays the delays
+// stay large and the buffer stays up (no gap after gap from trying the smaller size again); when
+// the load has gone the stream is quick again. Wake-ups in the first moments after a start, a
+// resume after a pause or a change of size are not judged: the server takes a few cycles to run at
+// the new size.
 #include <vector>
 
 namespace zan::audio {

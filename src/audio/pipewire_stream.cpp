@@ -23,7 +23,9 @@ constexpr int kChannels = 2;
 constexpr std::uint32_t kStride = kChannels * sizeof(float);
 // The quantum asked for, and the larger ones taken after a late wake-up (and left again
 // when the wake-ups are punctual again: LatencySteps).
-constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512};
+// Without a real-time priority, on a busy machine, the thread may wait tens of
+// milliseconds for a core: the largest quanta are for that.
+constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512, 1024, 2048};
 
 // What each quantum covers: a wake-up later than one cycle misses the graph's cycle.
 std::vector<double> QuantumCover(std::uint32_t rate) {
