@@ -15,6 +15,7 @@
 //   audio_bench [--presses N] [--runs N] [--load-seconds S]
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -333,7 +334,7 @@ void BenchPresses(const char *label, int presses, int runs, bool background,
         Quantile(stream, 0.5), Quantile(stream, 1));
 }
 
-// Gaps while a chord is held for `seconds` with one busy process per core.
+// Gaps while a chord is held for `seconds` with one busy process per core it may use.
 void BenchLoad(double seconds) {
   midi::SynthDevice synth(midi::SynthOptions::FromEnvironment());
   if (!synth.open()) {
@@ -347,7 +348,12 @@ void BenchLoad(double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long from = rec.count();
   const int underrunsBefore = synth.underruns();
-  const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  // One per core this process may run on (taskset cuts the machine down).
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   std::vector<pid_t> busy;
   // Started as programs of their own: a fork of this process would copy its page tables
   // and stall the audio threads that share them.

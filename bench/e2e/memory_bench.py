@@ -20,7 +20,6 @@ Every figure is the median over RUNS fresh starts (minimum and maximum beside it
 program users might pick instead is measured beside it only where it is installed."""
 
 import collections
-import gzip
 import os
 import re
 import shutil
