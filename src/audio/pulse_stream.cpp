@@ -40,11 +40,14 @@ double NowSeconds() {
 // request interval.
 std::vector<double> TargetsFrom(double baseMs) {
   std::vector<double> targets;
-  for (double ms = baseMs; ms <= kLatencyLimitMs; ms += kLatencyStepMs) targets.push_back(ms);
+  const int count = 1 + static_cast<int>((kLatencyLimitMs - baseMs) / kLatencyStepMs);
+  targets.reserve(static_cast<std::size_t>(std::max(count, 1)));
+  for (int i = 0; i < count || targets.empty(); ++i) targets.push_back(baseMs + i * kLatencyStepMs);
   return targets;
 }
 std::vector<double> CoverOf(const std::vector<double> &targetsMs) {
   std::vector<double> cover;
+  cover.reserve(targetsMs.size());
   for (double ms : targetsMs) cover.push_back(std::max(0.0, ms - kMinRequestMs) / 1000.0);
   return cover;
 }
@@ -296,7 +299,7 @@ struct PulseStream::Impl {
     // that is how late this thread was woken.
     const double now = NowSeconds();
     if (out->lastWrite_ > 0) {
-      const double due = static_cast<double>(bytes / kFrameBytes) / out->rate_;
+      const double due = static_cast<double>(bytes) / kFrameBytes / out->rate_;
       if (out->steps_.cycle(now, std::max(0.0, now - out->lastWrite_ - due), false))
         out->takeStep(stream);
     }

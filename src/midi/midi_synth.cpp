@@ -232,7 +232,7 @@ struct SynthDevice::Impl {
     const Clock::time_point now = Clock::now();
     long frames = static_cast<long>(std::chrono::duration<double>(now - since).count() * rate);
     since = now;
-    std::vector<float> scratch(2 * kScratchFrames);
+    std::vector<float> scratch(std::size_t{2} * kScratchFrames);
     for (; frames > 0; frames -= kScratchFrames) {
       const int n = static_cast<int>(std::min<long>(frames, kScratchFrames));
       fluid_synth_write_float(synth, n, scratch.data(), 0, 1, scratch.data() + kScratchFrames, 0,
