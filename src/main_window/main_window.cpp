@@ -472,9 +472,14 @@ void MainWindow::ShowCentre(const CentreText &text) {
     soundingFunction->setFont(f);
     soundingFunction->setText(text.Second);
   }
-  // The struck-through D and the arrows read badly aloud: the function in words.
+  // The struck-through D and the arrows read badly aloud: the function in words, and the
+  // line as written ("V7/V · (D7) → D") as its description, for braille and for
+  // whoever wants the symbols the window shows.
   if (soundingFunction->accessibleName() != text.SecondWords)
     soundingFunction->setAccessibleName(text.SecondWords);
+  const QString written = text.Second == text.SecondWords ? QString() : text.Second;
+  if (soundingFunction->accessibleDescription() != written)
+    soundingFunction->setAccessibleDescription(written);
 }
 
 void MainWindow::HighlightRoot(QLabel *ring) {
