@@ -178,8 +178,11 @@ bool CircleMenus::CadenceEvent(QEvent *event) {
         StopCadence();
         swallowedKeys_.insert(ke->key());
         ours = true;
-      } else {
-        ours = swallowedKeys_.contains(ke->key());  // its auto-repeat
+      } else if (swallowedKeys_.contains(ke->key())) {
+        // Its auto-repeat goes too. A fresh press of it means its release never came here
+        // (the release may reach another window): the key is free again.
+        ours = ke->isAutoRepeat();
+        if (!ours) swallowedKeys_.remove(ke->key());
       }
       break;
     }
