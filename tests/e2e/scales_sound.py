@@ -6,7 +6,6 @@ accessible descriptions; the chord modes, the scale row's directions and the cad
 on the null sink, their pitches and onsets measured. The expected scales and chords come
 from the music theory below, not from the program. Run like scenarios.py (NAME, or --list)."""
 
-import math
 import os
 import sys
 import time
@@ -18,7 +17,7 @@ import numpy as np  # noqa: E402
 import a11y  # noqa: E402
 import audio  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import centre_name, check, equal, hold, let_go, open_piano  # noqa: E402
+from scenarios import centre_name, check, equal, open_piano  # noqa: E402
 from session import ABOUT, K, MAIN, PIANO, Session  # noqa: E402
 from theory_names import Circle, letter_of, note_name  # noqa: E402
 from zanrig import RigError, poll  # noqa: E402

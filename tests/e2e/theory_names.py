@@ -16,7 +16,7 @@ import midi_input  # noqa: E402
 import scenarios  # noqa: E402
 from desktops import Shot  # noqa: E402
 from midi_rig import JackServer, MidiSource  # noqa: E402
-from scenarios import TWIPS, centre_labels, check, equal  # noqa: E402
+from scenarios import TWIPS, centre_labels, equal  # noqa: E402
 from session import MAIN, Session  # noqa: E402
 from zanrig import RigError, poll  # noqa: E402
 
