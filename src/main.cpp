@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
 #include "main_window/main_window.h"
+#include "shared/language.h"
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
@@ -18,6 +20,14 @@ int main(int argc, char *argv[]) {
   for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
   QApplication::setWindowIcon(icon);
   zan::ProgramDir = zan::ProgramDirOf();
+  // German unless "--lang" or the kept choice says otherwise; the desktop's language is not
+  // consulted. Before the first window, which sets its texts when it is built.
+  QString languageError;
+  const QStringList arguments = QCoreApplication::arguments();
+  zan::LanguageFromArguments(arguments, &languageError);
+  if (!languageError.isEmpty())
+    std::fprintf(stderr, "zan-quintenzirkel: %s\n", qPrintable(languageError));
+  zan::InstallLanguage(zan::StartLanguage(arguments, zan::LanguageFilePath()));
 
   zan::MainWindow window;
   // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.

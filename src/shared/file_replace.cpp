@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,30 +93,60 @@ void RemoveInterruptedWrites(const QString &dir, const QString &fileName) {
   }
 }
 
+std::optional<QByteArray> ReadSmallRegularFile(const QString &path, qint64 maxSize) {
+  // Without waiting: opening a FIFO for reading would wait for a writer. What was opened is
+  // tested on the descriptor itself, so nothing can be swapped in between.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize;
+  QByteArray text;
+  if (ok) {
+    // One byte more than allowed tells a file that grew since fstat.
+    text.resize(maxSize + 1);
+    qsizetype got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got > maxSize) ok = false;
+    text.truncate(got);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
 QString FileErrorText(int error) {
   switch (error) {
     case ENOSPC:
-      return QStringLiteral("Der Datenträger ist voll.");
+      return QCoreApplication::translate("FileErrors", "Der Datenträger ist voll.");
     case EDQUOT:
-      return QStringLiteral("Der Speicherplatz des Benutzers ist erschöpft.");
+      return QCoreApplication::translate("FileErrors",
+                                         "Der Speicherplatz des Benutzers ist erschöpft.");
     case EFBIG:
-      return QStringLiteral("Die Datei wäre zu groß.");
+      return QCoreApplication::translate("FileErrors", "Die Datei wäre zu groß.");
     case EACCES:
-      return QStringLiteral("Der Zugriff wurde verweigert.");
+      return QCoreApplication::translate("FileErrors", "Der Zugriff wurde verweigert.");
     case EPERM:
-      return QStringLiteral("Die Datei oder das Verzeichnis ist gesperrt.");
+      return QCoreApplication::translate("FileErrors",
+                                         "Die Datei oder das Verzeichnis ist gesperrt.");
     case EROFS:
-      return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+      return QCoreApplication::translate("FileErrors", "Der Datenträger ist schreibgeschützt.");
     case EISDIR:
-      return QStringLiteral("An dieser Stelle steht ein Verzeichnis.");
+      return QCoreApplication::translate("FileErrors", "An dieser Stelle steht ein Verzeichnis.");
     case ENOTDIR:
-      return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis.");
+      return QCoreApplication::translate("FileErrors", "Ein Teil des Pfades ist kein Verzeichnis.");
     case ENOENT:
-      return QStringLiteral("Das Verzeichnis fehlt.");
+      return QCoreApplication::translate("FileErrors", "Das Verzeichnis fehlt.");
     case EIO:
-      return QStringLiteral("Ein Ein-/Ausgabefehler ist aufgetreten.");
+      return QCoreApplication::translate("FileErrors", "Ein Ein-/Ausgabefehler ist aufgetreten.");
     default:
-      return QStringLiteral("Fehler %1 (%2).")
+      return QCoreApplication::translate("FileErrors", "Fehler %1 (%2).")
           .arg(error)
           .arg(QString::fromLocal8Bit(std::strerror(error)));
   }

@@ -1,8 +1,10 @@
 #pragma once
 // Writing a file so that it is either entirely new or entirely old, and never written through
 // whatever stands at its name: the settings file and the web link page.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace zan {
 
@@ -22,6 +24,11 @@ bool IsReplaceTempName(const QString &name, const QString &fileName);
 // process ended between creating and renaming them). Only regular files are removed; links and
 // directories of such a name stay. Meant for the start, while no write can be running.
 void RemoveInterruptedWrites(const QString &dir, const QString &fileName);
+
+// The bytes of the regular file at `path` when it is no larger than `maxSize`; nullopt when it
+// cannot be opened, is no regular file (a directory, FIFO or device: it is opened without
+// waiting and tested on the open descriptor) or is larger.
+std::optional<QByteArray> ReadSmallRegularFile(const QString &path, qint64 maxSize);
 
 // A short German sentence for a file error number, for a message to the user.
 QString FileErrorText(int error);

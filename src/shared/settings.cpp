@@ -1,18 +1,15 @@
 #include "shared/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "shared/file_replace.h"
+#include "shared/language.h"
 #include "shared/paths.h"
 
 namespace zan {
@@ -136,31 +133,9 @@ bool WriteSettingsFile(const QString &path, const ChannelSettings &settings, int
 }
 
 bool ReadSettingsFile(const QString &path, ChannelSettings &settings) {
-  // Without waiting: opening a FIFO for reading would wait for a writer. What was opened is
-  // tested on the descriptor itself, so nothing can be swapped in between.
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSettingsFileSize;
-  QByteArray text;
-  if (ok) {
-    // One byte more than allowed tells a file that grew since fstat.
-    text.resize(MaxSettingsFileSize + 1);
-    qsizetype got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, static_cast<size_t>(text.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      got += n;
-    }
-    if (got > MaxSettingsFileSize) ok = false;
-    text.truncate(got);
-  }
-  ::close(fd);
-  if (!ok) return false;
-  ParseSettings(text, settings);
+  const std::optional<QByteArray> text = ReadSmallRegularFile(path, MaxSettingsFileSize);
+  if (!text) return false;
+  ParseSettings(*text, settings);
   return true;
 }
 
@@ -235,11 +210,13 @@ SettingsSaveResult SaveSettingsFile(const ChannelSettings &settings) {
 }
 
 QString SettingsSaveFailureText(const SettingsSaveResult &result) {
-  QString text = QStringLiteral("Die Einstellungen des Pianos konnten nicht gespeichert werden !");
+  QString text = QCoreApplication::translate(
+      "Settings", "Die Einstellungen des Pianos konnten nicht gespeichert werden !");
   for (const SettingsWriteFailure &f : result.failures)
-    text += QStringLiteral("\n\nDatei: %1\nGrund: %2")
+    text += QCoreApplication::translate("Settings", "\n\nDatei: %1\nGrund: %2")
                 .arg(QDir::toNativeSeparators(f.path), FileErrorText(f.error));
-  text += QStringLiteral("\n\nDie zuletzt gespeicherte Datei bleibt unverändert.");
+  text += QCoreApplication::translate("Settings",
+                                      "\n\nDie zuletzt gespeicherte Datei bleibt unverändert.");
   return text;
 }
 
@@ -248,6 +225,7 @@ void RemoveInterruptedSaves() {
     RemoveInterruptedWrites(dir, SettingsName());
     RemoveInterruptedWrites(dir, QString::fromLatin1(WebLinkPageName));
   }
+  RemoveInterruptedWrites(SettingsConfigDir(), QString::fromLatin1(LanguageFileName));
 }
 
 void ReadWriteSettings(bool save) {
