@@ -225,7 +225,7 @@ The file saved last stays as it was.</translation>
     </message>
     <message>
         <source>Z A N  Quintenzirkel Vers. 3.0</source>
-        <translation>Z A N  Circle of Fifths Vers. 3.0</translation>
+        <translation>Z A N  Circle of Fifths Ver. 3.0</translation>
     </message>
     <message>
         <source> E-Mail : %1</source>

@@ -1,0 +1,339 @@
+// Every window in both languages: one table of the German and English texts of each window's
+// controls, read from the real widgets built in either language and switched while open; a walk
+// over every widget, menu item and message box in English that reads each text and accessible
+// name and finds no German left; the language submenu of the right-click menus.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "about/about_window.h"
+#include "german_words.h"
+#include "instrument_list/instrument_menus.h"
+#include "midi/midi_service.h"
+#include "shared/language.h"
+#include "shared/midi_open.h"
+#include "shared/paths.h"
+#include "shared/settings.h"
+#include "shared/shared_widgets.h"
+#include "terms/terms_dialog.h"
+#include "threed/threed.h"
+
+using namespace zan;
+
+namespace {
+
+// A window of the program, built for a test; the instrument list window is the program's one.
+struct Window {
+  QWidget *widget = nullptr;
+  std::unique_ptr<QWidget> owned;
+};
+
+Window Make(const QString &name) {
+  Window w;
+  if (name == "About") w.owned = std::make_unique<AboutWindow>();
+  if (name == "Terms") w.owned = std::make_unique<TermsDialog>();
+  w.widget = w.owned ? w.owned.get() : nullptr;
+  if (name == "MidiList") w.widget = InstrumentMenusWindow();
+  return w;
+}
+
+// The text of `what` of the control named `control` in `window` ("" the window itself).
+QString Read(QWidget *window, const QString &control, const QString &what) {
+  QObject *o = control.isEmpty() ? window : window->findChild<QObject *>(control);
+  if (!o) return QStringLiteral("<no %1>").arg(control);
+  if (what == "title") {
+    if (auto *menu = qobject_cast<QMenu *>(o)) return menu->title();
+    return static_cast<QWidget *>(o)->windowTitle();
+  }
+  if (what == "accessibleName") return static_cast<QWidget *>(o)->accessibleName();
+  if (auto *action = qobject_cast<QAction *>(o)) return action->text();
+  if (auto *panel = qobject_cast<SSPanel *>(o)) return panel->caption();
+  if (auto *button = qobject_cast<QAbstractButton *>(o)) return button->text();
+  if (auto *label = qobject_cast<QLabel *>(o)) return label->text();
+  if (auto *edit = qobject_cast<QPlainTextEdit *>(o)) return edit->toPlainText();
+  return QStringLiteral("<unread %1>").arg(control);
+}
+
+// Every text a user or a screen reader meets in `root` and below: window titles, captions,
+// labels, button and menu texts, list entries, text boxes, tool tips, and each widget's
+// accessible name and description as the accessibility interface reports them.
+QList<std::pair<QString, QString>> Texts(QWidget *root) {
+  QList<std::pair<QString, QString>> texts;
+  auto add = [&](const QObject *o, const char *what, const QString &text) {
+    if (!text.isEmpty()) texts.push_back({o->objectName() + u'.' + QLatin1String(what), text});
+  };
+  QList<QWidget *> widgets = root->findChildren<QWidget *>();
+  widgets.prepend(root);
+  for (QWidget *w : widgets) {
+    if (w->isWindow()) add(w, "title", w->windowTitle());
+    add(w, "toolTip", w->toolTip());
+    add(w, "whatsThis", w->whatsThis());
+    if (auto *panel = qobject_cast<SSPanel *>(w)) add(w, "caption", panel->caption());
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) add(w, "text", button->text());
+    if (auto *label = qobject_cast<QLabel *>(w)) add(w, "text", label->text());
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) add(w, "text", edit->toPlainText());
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+      for (int i = 0; i < combo->count(); ++i) add(w, "item", combo->itemText(i));
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+      add(w, "text", box->text());
+      add(w, "informativeText", box->informativeText());
+      add(w, "detailedText", box->detailedText());
+    }
+    if (auto *menu = qobject_cast<QMenu *>(w)) {
+      add(w, "title", menu->title());
+      for (const QAction *a : menu->actions()) {
+        add(a, "text", a->text());
+        add(a, "toolTip",
+            a->toolTip() == QString(a->text()).remove(u'&') ? QString() : a->toolTip());
+        add(a, "statusTip", a->statusTip());
+      }
+    }
+    if (QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(w)) {
+      add(w, "accessible name", acc->text(QAccessible::Name));
+      add(w, "accessible description", acc->text(QAccessible::Description));
+      add(w, "accessible help", acc->text(QAccessible::Help));
+    }
+  }
+  return texts;
+}
+
+// The German found in `texts`, one line per text that holds some.
+QStringList GermanLeft(const QList<std::pair<QString, QString>> &texts) {
+  QStringList left;
+  for (const auto &[where, text] : texts)
+    if (const QStringList german = test::GermanIn(text); !german.isEmpty())
+      left << where + ": " + german.join(u' ') + " in \"" + text.left(80) + '"';
+  return left;
+}
+
+// Runs `open`, which shows a modal box; reads the box's texts while it is up, then closes it.
+// A box that does not come leaves the list empty.
+QList<std::pair<QString, QString>> BoxTexts(const std::function<void()> &open) {
+  QList<std::pair<QString, QString>> texts;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll.stop();
+    texts = Texts(box);
+    box->done(0);
+  });
+  poll.start();
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget *w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(5000);
+  open();
+  return texts;
+}
+
+// The message boxes of the program that need no main window or piano.
+const QStringList BoxNames = {"program information", "notation note", "keyboard help",
+                              "settings not saved", "MIDI output not open"};
+
+void OpenBox(const QString &name) {
+  if (name == "program information") ShowInfoMessage(0);
+  if (name == "notation note") ShowInfoMessage(1);
+  if (name == "keyboard help") ShowInfoMessage(2);
+  if (name == "settings not saved") {
+    // Nowhere to write: a directory at the file's name beside the program, a file in place of
+    // the configuration directory.
+    const QString config = SettingsConfigDir();
+    QDir(config).removeRecursively();
+    QTemporaryDir dir;
+    ProgramDir = dir.path();
+    QDir(dir.path()).mkpath("ZANPiano.ini/inside");
+    QDir().mkpath(QFileInfo(config).path());
+    QFile(config).open(QIODevice::WriteOnly);
+    SaveSettingsOrSay();
+    QFile::remove(config);
+  }
+  if (name == "MIDI output not open") {
+    midi::Recorder recorder;
+    recorder.failOpen = true;
+    midi::InstallRecorder(&recorder);
+    OpenMidiOut();
+    CloseMidiOut();
+    midi::InstallRecorder(nullptr);
+  }
+}
+
+}  // namespace
+
+class TestLanguageWindows : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("ZAN_AUDIO", "none");
+  }
+  void cleanup() { InstallLanguage(Language::German); }
+
+  // The table: each text of each window, German and English.
+  void windowTexts_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");  // objectName; empty: the window itself
+    QTest::addColumn<QString>("what");     // "title", "accessibleName" or the control's text
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    auto row = [](const char *window, const char *control, const char *what, const QString &de,
+                  const QString &en) {
+      QTest::addRow("%s %s %s", window, *control ? control : "window", what)
+          << window << control << what << de << en;
+    };
+    const QString email = QString::fromUtf8(MakerEmail);
+    row("About", "", "title", "Über ZAN Quintenzirkel", "About ZAN Circle of Fifths");
+    row("About", "Panel_1", "text", "Z A N  Quintenzirkel Vers. 3.0",
+        "Z A N  Circle of Fifths Ver. 3.0");
+    row("About", "Panel_1", "accessibleName", "Z A N  Quintenzirkel Vers. 3.0",
+        "Z A N  Circle of Fifths Ver. 3.0");
+    row("About", "Panel_9", "text", " E-Mail : " + email, " E-mail: " + email);
+    row("Terms", "", "title", "Copyright, Garantie- und Haftungsausschluss",
+        "Copyright, Disclaimer of Warranty and Liability");
+    row("Terms", "Check1", "text", "Ich akzeptiere die Bedingungen", "I accept the terms");
+    row("Terms", "Command1_0", "text", "O.K.", "OK");
+    row("Terms", "Command1_1", "text", "Abbrechen", "Cancel");
+    row("MidiList", "", "title", "ZAN Liste der Midi Instrumente", "ZAN List of Midi Instruments");
+    row("MidiList", "Main_0", "title", "&Instrumente", "&Instruments");
+    row("MidiList", "Main_1", "title", "Hilfe", "Help");
+    row("MidiList", "MnuHelp_0", "text", "&Über", "&About");
+    row("MidiList", "MnuHelp_2", "text", "&Quintenzirkel", "&Circle of Fifths");
+    row("MidiList", "MnuHelp_3", "text", "&#+b", "&#+b");
+    row("MidiList", "MnuHelp_5", "text", "&Piano", "&Piano");
+    row("MidiList", "Instr1_1", "title", "Percussion", "Percussion");
+    row("MidiList", "Piano1_6", "text", "Harpsicord", "Harpsicord");
+  }
+  void windowTexts() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, what);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    // Built in German, switched to English and back while open.
+    Window w = Make(window);
+    QCOMPARE(Read(w.widget, control, what), german);
+    QVERIFY(InstallLanguage(Language::English));
+    QCOMPARE(Read(w.widget, control, what), english);
+    // Built in English.
+    Window fresh = Make(window);
+    QCOMPARE(Read(fresh.widget, control, what), english);
+    QVERIFY(InstallLanguage(Language::German));
+    QCOMPARE(Read(w.widget, control, what), german);
+    QCOMPARE(Read(fresh.widget, control, what), german);
+  }
+
+  // The terms text in the dialog follows the language too.
+  void termsTextFollows() {
+    TermsDialog dialog;
+    const QString german = dialog.termsText->toPlainText();
+    QVERIFY(german.contains("GARANTIE- UND HAFTUNGSAUSSCHLUSS"));
+    QVERIFY(InstallLanguage(Language::English));
+    QVERIFY(dialog.termsText->toPlainText().contains("DISCLAIMER OF WARRANTY AND LIABILITY"));
+    QVERIFY(!dialog.termsText->toPlainText().contains("\r"));
+    QVERIFY(InstallLanguage(Language::German));
+    QCOMPARE(dialog.termsText->toPlainText(), german);
+  }
+
+  // No German left: every text of every window in English, switched while open and built anew.
+  void noGermanInWindows_data() {
+    QTest::addColumn<QString>("window");
+    for (const char *name : {"About", "Terms", "MidiList"}) QTest::newRow(name) << name;
+  }
+  void noGermanInWindows() {
+    QFETCH(QString, window);
+    Window open = Make(window);
+    const auto german = Texts(open.widget);
+    QVERIFY2(!GermanLeft(german).isEmpty(), "the walk finds no German in German");
+    QVERIFY(InstallLanguage(Language::English));
+    const auto switched = Texts(open.widget);
+    QVERIFY(switched.size() >= german.size() - 1);
+    QStringList left = GermanLeft(switched);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    Window fresh = Make(window);
+    left = GermanLeft(Texts(fresh.widget));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+  }
+
+  void noGermanInMessageBoxes_data() {
+    QTest::addColumn<QString>("box");
+    for (const QString &name : BoxNames) QTest::newRow(qPrintable(name)) << name;
+  }
+  void noGermanInMessageBoxes() {
+    QFETCH(QString, box);
+    const auto german = BoxTexts([&] { OpenBox(box); });
+    QVERIFY2(!german.isEmpty(), "no box came");
+    QVERIFY2(!GermanLeft(german).isEmpty(), "the walk finds no German in German");
+    QVERIFY(InstallLanguage(Language::English));
+    const auto english = BoxTexts([&] { OpenBox(box); });
+    QVERIFY2(!english.isEmpty(), "no box came");
+    const QStringList left = GermanLeft(english);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+  }
+
+  // The submenu of the right-click menus: the same captions in both languages, a choice in
+  // force at once in every open window and kept, the tick on the language in force.
+  void languageMenu() {
+    QFile::remove(LanguageFilePath());
+    QMenu menu;
+    QMenu *languages = AddLanguageMenu(&menu);
+    QCOMPARE(menu.actions().size(), 1);
+    QCOMPARE(languages->title(), QStringLiteral("Sprache / Language"));
+    auto *german = languages->findChild<QAction *>("languageGerman");
+    auto *english = languages->findChild<QAction *>("languageEnglish");
+    QVERIFY(german && english);
+    QCOMPARE(german->text(), QStringLiteral("Deutsch"));
+    QCOMPARE(english->text(), QStringLiteral("English"));
+    QVERIFY(german->isChecked() && !english->isChecked());
+
+    Window about = Make("About"), terms = Make("Terms"), list = Make("MidiList");
+    english->trigger();
+    QCOMPARE(CurrentLanguage(), Language::English);
+    QCOMPARE(about.widget->windowTitle(), QStringLiteral("About ZAN Circle of Fifths"));
+    QCOMPARE(terms.widget->windowTitle(),
+             QStringLiteral("Copyright, Disclaimer of Warranty and Liability"));
+    QCOMPARE(InstrumentMenusWindow()->helpMenu->title(), QStringLiteral("Help"));
+    QFile kept(LanguageFilePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("en\n"));
+    kept.close();
+    // The captions stay, and the tick moves when the menu opens.
+    QCOMPARE(languages->title(), QStringLiteral("Sprache / Language"));
+    QCOMPARE(german->text(), QStringLiteral("Deutsch"));
+    emit languages->aboutToShow();
+    QVERIFY(english->isChecked() && !german->isChecked());
+
+    // A language chosen elsewhere shows in this menu's tick when it opens.
+    InstallLanguage(Language::German);
+    emit languages->aboutToShow();
+    QVERIFY(german->isChecked() && !english->isChecked());
+    english->trigger();
+    german->trigger();
+    QCOMPARE(CurrentLanguage(), Language::German);
+    QCOMPARE(about.widget->windowTitle(), QStringLiteral("Über ZAN Quintenzirkel"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("de\n"));
+    QFile::remove(LanguageFilePath());
+  }
+};
+
+QTEST_MAIN(TestLanguageWindows)
+#include "test_language_windows.moc"
