@@ -93,9 +93,8 @@ void RemoveInterruptedWrites(const QString &dir, const QString &fileName) {
   }
 }
 
-std::optional<QByteArray> ReadSmallRegularFile(const QString &path, qint64 maxSize) {
-  // Without waiting: opening a FIFO for reading would wait for a writer. What was opened is
-  // tested on the descriptor itself, so nothing can be swapped in between.
+std::optional<QByteArray> ReadSmallFile(const QString &path, qsizetype maxSize) {
+  // Without waiting: opening a FIFO for reading would wait for a writer.
   const int fd =
       ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

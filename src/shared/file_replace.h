@@ -25,10 +25,10 @@ bool IsReplaceTempName(const QString &name, const QString &fileName);
 // directories of such a name stay. Meant for the start, while no write can be running.
 void RemoveInterruptedWrites(const QString &dir, const QString &fileName);
 
-// The bytes of the regular file at `path` when it is no larger than `maxSize`; nullopt when it
-// cannot be opened, is no regular file (a directory, FIFO or device: it is opened without
-// waiting and tested on the open descriptor) or is larger.
-std::optional<QByteArray> ReadSmallRegularFile(const QString &path, qint64 maxSize);
+// The whole content of the regular file at `path`, or nothing when it cannot be opened, is no
+// regular file (a directory, FIFO, device: it is opened without waiting and tested on the open
+// descriptor, so nothing can be swapped in between) or holds more than maxSize bytes.
+std::optional<QByteArray> ReadSmallFile(const QString &path, qsizetype maxSize);
 
 // A short German sentence for a file error number, for a message to the user.
 QString FileErrorText(int error);

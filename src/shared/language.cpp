@@ -20,7 +20,7 @@ struct LanguageEntry {
 constexpr LanguageEntry Languages[] = {{Language::German, "de"}, {Language::English, "en"}};
 
 // The kept file is one short line; anything much longer is not a choice.
-constexpr qint64 MaxLanguageFileSize = 64;
+constexpr qsizetype MaxLanguageFileSize = 64;
 
 Language current = Language::German;
 
@@ -89,7 +89,7 @@ Language ParseLanguage(QByteArrayView content) {
 
 Language ReadLanguageChoice(const QString &path) {
   if (path.isEmpty()) return Language::German;
-  const std::optional<QByteArray> content = ReadSmallRegularFile(path, MaxLanguageFileSize);
+  const std::optional<QByteArray> content = ReadSmallFile(path, MaxLanguageFileSize);
   return content ? ParseLanguage(*content) : Language::German;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "shared/file_replace.h"
@@ -133,7 +134,7 @@ bool WriteSettingsFile(const QString &path, const ChannelSettings &settings, int
 }
 
 bool ReadSettingsFile(const QString &path, ChannelSettings &settings) {
-  const std::optional<QByteArray> text = ReadSmallRegularFile(path, MaxSettingsFileSize);
+  const std::optional<QByteArray> text = ReadSmallFile(path, MaxSettingsFileSize);
   if (!text) return false;
   ParseSettings(*text, settings);
   return true;
