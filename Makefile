@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench package install sanitize lint clean
+.PHONY: all deps configure build run test bench package install sanitize fuzz lint clean
 
 all: build
 
@@ -41,9 +41,16 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L core
 
+# The settings reader under libFuzzer (clang), for a short run that keeps what it finds.
+fuzz: deps
+	@[ -f build-fuzz/CMakeCache.txt ] || cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZAN_FUZZ=ON -DZAN_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_settings_reader
+	mkdir -p build-fuzz/corpus
+	build-fuzz/tests/shared/fuzz_settings_reader -max_total_time=20 -print_final_stats=1 build-fuzz/corpus
+
 # clang-format, clang-tidy (.clang-tidy) and pyflakes; fails on any finding.
 lint: configure
 	./tools/lint.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -2,7 +2,8 @@
 //  - key event reaching the window -> its MIDI message handed to the MIDI service (with the
 //    recording device behind it, and with the built-in synthesizer);
 //  - a full load of the piano window including opening the synthesizer, and its unload;
-//  - naming a set of held notes as a chord (what runs on every key event).
+//  - naming a set of held notes as a chord, with its function in the selected key and the
+//    keys that fit (what runs after every key event), alone and added to the key event.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise; the synthesizer plays into the sound
 // server when ZAN_AUDIO allows it (bench/private_pulse.sh gives a private one), else "none".
 #include <QApplication>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "main_window/chord_names.h"
+#include "main_window/harmony.h"
 #include "main_window/main_window.h"
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
+#include "midi_recorder.h"
 #include "piano/held_notes.h"
 #include "piano/piano_window.h"
 #include "shared/forms.h"
@@ -66,13 +69,26 @@ void Print(const char *what, const Stats &s, const char *unit) {
               s.min);
 }
 
-// Naming held notes (the set built from a note list, recognized and spelled), in
-// nanoseconds per naming, over chords, single notes and no-chords alike.
+// Naming held notes (the set built from a note list, recognized, spelled, its function in
+// the key and the fitting keys found, all texts made), in nanoseconds per naming, over
+// chords, intervals, single notes and no-chords alike, in changing keys.
 std::vector<double> NamingCost(int rounds) {
-  static const std::vector<std::vector<int>> sets = {
-      {60, 64, 67},     {64, 67, 72},         {55, 59, 62, 65}, {57, 60, 64, 67},
-      {59, 62, 65, 68}, {68, 72, 76},         {62, 67, 72},     {60},
-      {60, 61, 62},     {36, 48, 52, 55, 60}, {60, 64},         {}};
+  static const std::vector<std::vector<int>> sets = {{60, 64, 67},
+                                                     {64, 67, 72},
+                                                     {55, 59, 62, 65},
+                                                     {57, 60, 64, 67},
+                                                     {59, 62, 65, 68},
+                                                     {68, 72, 76},
+                                                     {62, 67, 72},
+                                                     {60},
+                                                     {60, 61, 62},
+                                                     {36, 48, 52, 55, 60},
+                                                     {60, 64},
+                                                     {},
+                                                     {62, 66, 69, 72},
+                                                     {60, 64, 67, 70, 74},
+                                                     {63, 67, 70, 72, 74},
+                                                     {59, 62, 65}};
   NoteNaming naming;
   SetNoteNames(naming, SharpsAndFlatsCaption, 0);
   constexpr int batch = 1000;
@@ -84,7 +100,8 @@ std::vector<double> NamingCost(int rounds) {
     for (int i = 0; i < batch; ++i) {
       SoundingNotes notes;
       for (int n : sets[std::size_t(i) % sets.size()]) notes.Add(n);
-      sink += ChordName(naming, notes).size();
+      const CentreText t = DescribeSounding(naming, notes, (i / 16) % 12);
+      sink += t.Name.size() + t.Second.size() + t.Spoken.size() + t.FittingKeys;
     }
     out.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch);
   }
@@ -103,7 +120,8 @@ int main(int argc, char **argv) {
   ProgramDir = dir.path();
 
   NamingCost(50);  // warm up
-  Print("naming the held notes as a chord (ns)", Summarise(NamingCost(500)), "ns");
+  Print("naming held notes, function in the key, fitting keys (ns)", Summarise(NamingCost(500)),
+        "ns");
 
   // 1. Key event -> service, with the recording device behind the service.
   {
@@ -151,6 +169,21 @@ int main(int argc, char **argv) {
       }
       Print("centre name after a change, deferred from the key event (us)", Summarise(naming),
             "us");
+      // A key event and the naming it causes, one after the other: the press reaches the
+      // service, then the centre is named (name, function, key marks) as the event loop
+      // would do it right after.
+      std::vector<double> both;
+      for (int i = 0; i < 20000; ++i) {
+        const bool t = i % 2 == 0;
+        const auto start = Clock::now();
+        SendKey(QEvent::KeyPress, t ? Qt::Key_T : Qt::Key_Z, t ? 28 : 29, t ? "t" : "z");
+        circle.UpdateSoundingName();
+        both.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        SendKey(QEvent::KeyRelease, t ? Qt::Key_T : Qt::Key_Z, t ? 28 : 29, t ? "t" : "z");
+        circle.UpdateSoundingName();
+        if (i % 200 == 0) QCoreApplication::processEvents();
+      }
+      Print("key press -> message + centre named, function, marks (us)", Summarise(both), "us");
       piano->SetNoteNamesShown(false);
     }
     UnloadPianoWindow();

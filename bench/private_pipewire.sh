@@ -14,6 +14,8 @@ export PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR PULSE_SERVER=unix:$XDG_RUNTIME_DIR/
 unset PIPEWIRE_REMOTE
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The rigs' WirePlumber configuration (it runs without systemd-logind too).
+cp -r "$(dirname "$0")/../tests/common/wireplumber" "$XDG_CONFIG_HOME/"
 cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/10-null-sink.conf" <<'EOF'
 context.objects = [
   { factory = adapter

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 
 from bench_e2e import Bench  # noqa: E402
-from zanrig import Rig, RigError, poll  # noqa: E402
+from zanrig import Rig, RigError, install_wireplumber_config, poll  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 NULL_SINK = """context.objects = [
@@ -95,6 +95,7 @@ class PipeWireRig(Rig):
         os.makedirs(conf, exist_ok=True)
         with open(os.path.join(conf, "10-null-sink.conf"), "w") as f:
             f.write(NULL_SINK)
+        install_wireplumber_config(self.env["XDG_CONFIG_HOME"])
         self.env["PIPEWIRE_RUNTIME_DIR"] = self.runtime
         self.env["PULSE_SERVER"] = f"unix:{self.runtime}/pulse/native"
         self._spawn("pipewire", ["pipewire"])

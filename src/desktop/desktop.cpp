@@ -13,39 +13,44 @@
 
 namespace zan::desktop {
 namespace {
-Recorder *recorder = nullptr;
+
+// The desktop's own services.
+class DesktopServices final : public Services {
+ public:
+  bool StartProgram(const QString &path, const QStringList &arguments) override {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isExecutable()) return false;
+    return QProcess::startDetached(path, arguments, info.absolutePath());
+  }
+  bool OpenDocument(const QString &path) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  }
+  void SetCursorPos(int x, int y) override {
+    // Wayland lets no client move the pointer: the pointer stays where the user left it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QCursor::setPos(x, y);
+  }
+};
+
+Services *installedServices = nullptr;
 std::unique_ptr<QLockFile> instanceLock;
+
+Services &Current() {
+  static DesktopServices desktop;
+  return installedServices ? *installedServices : desktop;
+}
+
 }  // namespace
 
-void InstallRecorder(Recorder *r) { recorder = r; }
+void InstallServices(Services *services) { installedServices = services; }
 
 bool StartProgram(const QString &path, const QStringList &arguments) {
-  if (recorder) {
-    recorder->started << path;
-    return true;
-  }
-  const QFileInfo info(path);
-  if (!info.isFile() || !info.isExecutable()) return false;
-  return QProcess::startDetached(path, arguments, info.absolutePath());
+  return Current().StartProgram(path, arguments);
 }
 
-bool OpenDocument(const QString &path) {
-  if (recorder) {
-    recorder->opened << path;
-    return true;
-  }
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool OpenDocument(const QString &path) { return Current().OpenDocument(path); }
 
-void SetCursorPos(int x, int y) {
-  if (recorder) {
-    recorder->cursor.append({x, y});
-    return;
-  }
-  // Wayland lets no client move the pointer: the pointer stays where the user left it.
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  QCursor::setPos(x, y);
-}
+void SetCursorPos(int x, int y) { Current().SetCursorPos(x, y); }
 
 QString InstanceLockPath() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

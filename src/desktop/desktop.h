@@ -1,7 +1,7 @@
 #pragma once
 // The desktop services the program uses: starting a companion program, opening a
 // document with the desktop's handler, placing the pointer, the one-instance lock.
-// Tests may install a recorder that sees each request instead of the desktop.
+// Tests may install their own services that see each request instead of the desktop.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,13 +18,16 @@ bool OpenDocument(const QString &path);
 // Moves the mouse pointer to a screen position in logical pixels, where the platform allows.
 void SetCursorPos(int x, int y);
 
-// A recorder replaces the three requests above while installed.
-struct Recorder {
-  QStringList started;  // program paths
-  QStringList opened;   // document paths
-  QList<QPair<int, int>> cursor;
+// The seam: the three requests above go to the installed services while there are any
+// (tests install a recorder, tests/common/desktop_recorder.h), else to the desktop.
+class Services {
+ public:
+  virtual ~Services() = default;
+  virtual bool StartProgram(const QString &path, const QStringList &arguments) = 0;
+  virtual bool OpenDocument(const QString &path) = 0;
+  virtual void SetCursorPos(int x, int y) = 0;
 };
-void InstallRecorder(Recorder *recorder);  // nullptr removes it
+void InstallServices(Services *services);  // nullptr: the desktop's own again
 
 // Claims the per-user lock of the running instance. False when another live instance
 // holds it; a lock left behind by a crashed instance is taken over.

@@ -29,7 +29,7 @@ std::array<int, 8> ScaleRowKeys(int key) {
 }
 
 RingPlace RootOnCircle(const Chord &chord) {
-  if (chord.Kind == ChordKind::None || chord.Kind == ChordKind::Note || chord.Root < 0) return {};
+  if (!chord.IsChord() || chord.Root < 0) return {};
   if (chord.HasMinorThird()) return {true, PositionOfKey((chord.Root + 3) % 12)};
   return {false, PositionOfKey(chord.Root)};
 }

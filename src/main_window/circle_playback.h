@@ -20,7 +20,8 @@ std::array<int, 8> ScaleRowKeys(int key);
 
 // Where the circle names a chord's root: chords with a minor third on the inner ring, as the
 // relative minor of the key a minor third above, the others on the outer ring. Position -1
-// (no place) for a single note and for no chord.
+// (no place) for a single note, an interval and no chord. RootCaption (chord_names.h) is the
+// caption at that place.
 struct RingPlace {
   bool MinorRing = false;
   int Position = -1;

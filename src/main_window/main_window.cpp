@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "keyboard/program_keys.h"
 #include "main_window/chord_names.h"
 #include "main_window/circle_playback.h"
+#include "main_window/harmony.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "shared/forms.h"
@@ -106,9 +108,35 @@ class BlockPressWatcher : public QObject {
 // The root of the sounding chord on the circle's rings.
 const QColor RingHighlightText(0x00, 0x00, 0xA0);
 const QColor RingHighlightBack(0xFF, 0xF0, 0x8C);
-// The centre name.
+// The centre: name and function, inside the minor ring (twips in the circle panel).
 const QColor SoundingNameColour(0x00, 0x00, 0x80);
-constexpr double SoundingNamePoints = 14;
+constexpr double SoundingNamePoints = 16;
+constexpr double SoundingFunctionPoints = 11;
+constexpr Rect kSoundingNameRect = {1440, 1980, 1890, 555};
+constexpr Rect kSoundingFunctionRect = {1440, 2535, 1890, 360};
+
+// The keys that fit the sounding notes: a ring around their selector.
+const QColor KeyFitColour(0x00, 0x90, 0x30);
+constexpr int KeyFitMarkTwips = 450;
+const QString KeyFitsText = QStringLiteral("passt zu den gespielten Tönen");
+
+class KeyFitMark : public QWidget {
+ public:
+  explicit KeyFitMark(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("keyFitMark"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = 3;
+    p.setPen(QPen(KeyFitColour, pen));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+  }
+};
 
 }  // namespace
 
@@ -132,7 +160,32 @@ MainWindow::MainWindow(QWidget *parent)
   setAutoFillBackground(true);
   setFont(SansFont(8));
 
-  // The circle area: three nested frames, the innermost holds the circle.
+  BuildCircle();
+  BuildButtons();
+  BuildChordTable();
+  BuildScaleRow();
+  buttonPanel->raise();
+  WatchPlayBlocks();
+  connect(&piano::HeldNotesChanged(), &piano::HeldNotesSignal::changed, this,
+          &MainWindow::onHeldNotesChanged);
+  connect(instrumentListImage, &ClickImage::clicked, this,
+          &MainWindow::onInstrumentListImageClicked);
+  {
+    // C starts selected; this is the design state, not a selection.
+    const QSignalBlocker quiet(keySelectors[0]);
+    keySelectors[0]->setChecked(true);
+  }
+
+  // The client area is the controls' extent: the circle frame and the bottom row.
+  setFixedSize(TwipRect(0, 0, 6255, 5295).size());
+  SavedWidth = width();
+  SavedHeight = height();
+  MainWindowWidget = this;
+}
+
+// The circle area: three nested frames, the innermost holds the instrument list picture, the
+// names, the centre and the key selectors.
+void MainWindow::BuildCircle() {
   circleFrame = Panel(this, QStringLiteral("Panel3D1"), {0, 0, 4830, 4935});
   circleBevel = Panel(circleFrame, QStringLiteral("Panel3D2"), {0, 0, 4800, 4935});
   circlePanel = Panel(circleBevel, QStringLiteral("Panel3D3"), {0, 0, 4815, 4935});
@@ -148,7 +201,12 @@ MainWindow::MainWindow(QWidget *parent)
   instrumentListImage->setPixmap(QPixmap(QStringLiteral(":/icon/64.png")));
   instrumentListImage->setAccessibleName(QStringLiteral("MidiList"));
   instrumentListImage->setCursor(Qt::PointingHandCursor);
+  BuildRingNames();
+  BuildCentre();
+  BuildKeySelectors();
+}
 
+void MainWindow::BuildRingNames() {
   for (int p = 0; p < 12; ++p) {
     const int major = MajorLabelAtPosition(p);
     auto *majorName = new QLabel(naming_.MajorNames[static_cast<std::size_t>(major)], circlePanel);
@@ -165,21 +223,39 @@ MainWindow::MainWindow(QWidget *parent)
       l->setAlignment(Qt::AlignCenter);
     }
   }
-  // The free centre inside the minor ring.
+}
+
+// The free centre inside the minor ring: the name, and under it the function.
+void MainWindow::BuildCentre() {
   soundingName = new QLabel(circlePanel);
   soundingName->setObjectName(QStringLiteral("soundingName"));
-  Place(soundingName, {1600, 2230, 1700, 540});
-  soundingName->setAlignment(Qt::AlignCenter);
+  Place(soundingName, kSoundingNameRect);
+  soundingName->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   soundingName->setFont(SansFont(SoundingNamePoints, true));
-  {
-    QPalette pal = soundingName->palette();
+  soundingFunction = new QLabel(circlePanel);
+  soundingFunction->setObjectName(QStringLiteral("soundingFunction"));
+  Place(soundingFunction, kSoundingFunctionRect);
+  soundingFunction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  soundingFunction->setFont(SansFont(SoundingFunctionPoints));
+  for (QLabel *l : {soundingName, soundingFunction}) {
+    QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, SoundingNameColour);
-    soundingName->setPalette(pal);
+    l->setPalette(pal);
   }
+}
+
+void MainWindow::BuildKeySelectors() {
   for (int i = 0; i < 12; ++i) {
+    // The mark first, so that the selector lies on top of it.
+    auto *mark = new KeyFitMark(circlePanel);
+    const Rect &r = kOptionRects[i];
+    Place(mark, {r.l + r.w / 2 - KeyFitMarkTwips / 2, r.t + r.h / 2 - KeyFitMarkTwips / 2,
+                 KeyFitMarkTwips, KeyFitMarkTwips});
+    mark->hide();
+    keyFitMarks[static_cast<std::size_t>(i)] = mark;
     auto *o = new SSOption(circlePanel);
     o->setObjectName(ArrayName("Option3D1", i));
-    Place(o, kOptionRects[i]);
+    Place(o, r);
     keySelectors[static_cast<std::size_t>(i)] = o;
     connect(o, &SSOption::toggled, this, [this, i](bool on) {
       if (on) onKeySelected(i);
@@ -188,8 +264,9 @@ MainWindow::MainWindow(QWidget *parent)
       if (onKeyPress(e)) e->accept();
     });
   }
+}
 
-  // The button panel.
+void MainWindow::BuildButtons() {
   buttonPanel = Panel(this, QStringLiteral("Panel3D6"), {4800, 0, 1455, 1335});
   struct ButtonInit {
     SSCommand *MainWindow::*button;
@@ -230,8 +307,10 @@ MainWindow::MainWindow(QWidget *parent)
   pianoButton->setPicture(Picture("piano"));
   notationButton->setText(SharpsAndFlatsCaption);
   notationButton->setAccessibleName(SharpsAndFlatsCaption);
+}
 
-  // The chord table. Its initial captions are C major in notation "#+b".
+// The chord table. Its initial captions are C major in notation "#+b".
+void MainWindow::BuildChordTable() {
   const char *rowTitles[4] = {"Grundton", "Terz", "Quint", "Septime"};
   const char *initialChords[8] = {"C", "E", "G", "Ais", "A", "C", "E", "G"};
   for (int block = 0; block < 2; ++block) {
@@ -252,7 +331,9 @@ MainWindow::MainWindow(QWidget *parent)
                 QString::fromUtf8(initialChords[cell]));
     }
   }
-  // The scale row.
+}
+
+void MainWindow::BuildScaleRow() {
   scaleTitle =
       Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375}, QStringLiteral("C - Dur :"));
   const char *initialScale[7] = {"C", "D", "E", "F", "G", "A", "H"};
@@ -260,9 +341,10 @@ MainWindow::MainWindow(QWidget *parent)
     scaleCells[static_cast<std::size_t>(i)] =
         Panel(this, ArrayName("Panel3D9", i), {1200 + 720 * i, 4920, 735, 375},
               QString::fromUtf8(initialScale[i]));
-  buttonPanel->raise();
+}
 
-  // Pressing a chord block or the scale row plays it on the piano until the mouse is released.
+// Pressing a chord block or the scale row plays it on the piano until the mouse is released.
+void MainWindow::WatchPlayBlocks() {
   // The watchers are owned by this window, their parent.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto watch = [this](Block block, std::initializer_list<SSPanel *> panels) {
@@ -279,22 +361,6 @@ MainWindow::MainWindow(QWidget *parent)
          chordCells[4], chordCells[5], chordCells[6], chordCells[7]});
   watch(ScaleRow, {scaleTitle, scaleCells[0], scaleCells[1], scaleCells[2], scaleCells[3],
                    scaleCells[4], scaleCells[5], scaleCells[6]});
-  connect(&piano::HeldNotesChanged(), &piano::HeldNotesSignal::changed, this,
-          &MainWindow::onHeldNotesChanged);
-
-  connect(instrumentListImage, &ClickImage::clicked, this,
-          &MainWindow::onInstrumentListImageClicked);
-  {
-    // C starts selected; this is the design state, not a selection.
-    const QSignalBlocker quiet(keySelectors[0]);
-    keySelectors[0]->setChecked(true);
-  }
-
-  // The client area is the controls' extent: the circle frame and the bottom row.
-  setFixedSize(TwipRect(0, 0, 6255, 5295).size());
-  SavedWidth = width();
-  SavedHeight = height();
-  MainWindowWidget = this;
 }
 
 MainWindow::~MainWindow() {
@@ -371,21 +437,44 @@ void MainWindow::UpdateSoundingName() {
   for (int k = 0; k < piano::HeldCount; ++k)
     notes.Add(piano::HeldNotes[static_cast<std::size_t>(k)].note);
   piano::IncomingNotes().AddSoundingNotes(notes);
-  const Chord chord = RecognizeChord(notes);
-  const QString name = ChordName(naming_, chord);
-  if (name != soundingName->text()) {
-    QFont f = SansFont(SoundingNamePoints, true);
-    for (int i = 0; i < 6 && QFontMetrics(f).horizontalAdvance(name) > soundingName->width(); ++i)
-      f.setPointSizeF(f.pointSizeF() * 0.88);
-    soundingName->setFont(f);
-    soundingName->setText(name);
-  }
+  const CentreText text = DescribeSounding(naming_, notes, selectedKey_);
+  ShowCentre(text);
   QLabel *ring = nullptr;
-  const RingPlace place = RootOnCircle(chord);
+  const RingPlace place = RootOnCircle(text.Sounding);
   if (place.Position >= 0)
     ring = place.MinorRing
                ? minorNames[static_cast<std::size_t>(MinorLabelAtPosition(place.Position))]
                : majorNames[static_cast<std::size_t>(MajorLabelAtPosition(place.Position))];
+  HighlightRoot(ring);
+  MarkFittingKeys(text.FittingKeys);
+}
+
+void MainWindow::ShowCentre(const CentreText &text) {
+  if (text.Name != soundingName->text()) {
+    // Long names get a smaller font, so that they stay inside the minor ring.
+    QFont f = SansFont(SoundingNamePoints, true);
+    for (int i = 0; i < 6 && QFontMetrics(f).horizontalAdvance(text.Name) > soundingName->width();
+         ++i)
+      f.setPointSizeF(f.pointSizeF() * 0.88);
+    soundingName->setFont(f);
+    soundingName->setText(text.Name);
+  }
+  if (soundingName->accessibleDescription() != text.Spoken)
+    soundingName->setAccessibleDescription(text.Spoken);
+  if (text.Second != soundingFunction->text()) {
+    QFont f = SansFont(SoundingFunctionPoints);
+    for (int i = 0;
+         i < 4 && QFontMetrics(f).horizontalAdvance(text.Second) > soundingFunction->width(); ++i)
+      f.setPointSizeF(f.pointSizeF() * 0.9);
+    soundingFunction->setFont(f);
+    soundingFunction->setText(text.Second);
+  }
+  // The struck-through D and the arrows read badly aloud: the function in words.
+  if (soundingFunction->accessibleName() != text.SecondWords)
+    soundingFunction->setAccessibleName(text.SecondWords);
+}
+
+void MainWindow::HighlightRoot(QLabel *ring) {
   if (ring == highlighted_) return;
   if (highlighted_) {
     highlighted_->setPalette(ringPalette_);
@@ -399,6 +488,16 @@ void MainWindow::UpdateSoundingName() {
     pal.setColor(QPalette::Window, RingHighlightBack);
     ring->setPalette(pal);
     ring->setAutoFillBackground(true);
+  }
+}
+
+void MainWindow::MarkFittingKeys(std::uint16_t keys) {
+  if (keys == fittingKeys_) return;
+  fittingKeys_ = keys;
+  for (std::size_t k = 0; k < 12; ++k) {
+    const bool fits = (keys >> k) & 1u;
+    keyFitMarks[k]->setVisible(fits);
+    keySelectors[k]->setAccessibleDescription(fits ? KeyFitsText : QString());
   }
 }
 

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 
 #include "main_window/note_names.h"
 #include "threed/threed.h"
 
 namespace zan {
+
+struct CentreText;
 
 // An image that reports a click.
 class ClickImage : public QLabel {
@@ -59,8 +62,15 @@ class MainWindow : public QWidget {
   SSPanel *scaleTitle = nullptr;            // Panel3D8, "C - Dur :"
   std::array<SSPanel *, 7> scaleCells{};    // Panel3D9
   // The name of what sounds on the piano, in the centre of the circle; its text is its
-  // accessible name. Empty while nothing sounds.
+  // accessible name, its accessible description says the whole in words with the function.
+  // Empty while nothing sounds.
   QLabel *soundingName = nullptr;
+  // Under it: the chord's degree and function in the selected key, or an interval's name;
+  // its accessible name is the same in words.
+  QLabel *soundingFunction = nullptr;
+  // Rings around the key selectors (by key index) of the keys whose major scale holds every
+  // sounding note; shown while such notes sound.
+  std::array<QWidget *, 12> keyFitMarks{};
   SSPanel *circleFrame = nullptr;             // Panel3D1, outer frame of the circle
   SSPanel *circleBevel = nullptr;             // Panel3D2
   SSPanel *circlePanel = nullptr;             // Panel3D3, holds names and key selectors
@@ -73,6 +83,8 @@ class MainWindow : public QWidget {
   int selectedKey() const { return selectedKey_; }
   // The ring name highlighted as the root of the sounding chord, nullptr when none.
   QLabel *highlightedRingName() const { return highlighted_; }
+  // The keys marked as fitting the sounding notes (bit k for key index k).
+  std::uint16_t fittingKeys() const { return fittingKeys_; }
   // How long each note of the scale row sounds, in milliseconds.
   int scalePaceMs = 300;
   // Names what the piano holds now (otherwise done once after each change, from the event loop).
@@ -86,7 +98,20 @@ class MainWindow : public QWidget {
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  // The constructor's parts, in the order it runs them.
+  void BuildCircle();
+  void BuildRingNames();
+  void BuildCentre();
+  void BuildKeySelectors();
+  void BuildButtons();
+  void BuildChordTable();
+  void BuildScaleRow();
+  void WatchPlayBlocks();
+
   void SetNoteNames(int key);
+  void ShowCentre(const CentreText &text);
+  void HighlightRoot(QLabel *ring);
+  void MarkFittingKeys(std::uint16_t keys);
   void onExitPressed();
   void onHelpPressed();
   void onHelpReleased();
@@ -104,6 +129,7 @@ class MainWindow : public QWidget {
   int selectedKey_ = 0;
   bool namePending_ = false;
   QLabel *highlighted_ = nullptr;
+  std::uint16_t fittingKeys_ = 0;
   QPalette ringPalette_;  // of the highlighted name before it was highlighted
 };
 

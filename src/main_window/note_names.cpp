@@ -31,7 +31,8 @@ static void Fill(NoteNaming &naming, const NameTable &table) {
 }
 
 void SetNoteNames(NoteNaming &naming, const QString &notationCaption, int key) {
-  if (notationCaption == SharpsOnlyCaption) {
+  naming.SharpsOnly = notationCaption == SharpsOnlyCaption;
+  if (naming.SharpsOnly) {
     naming.MinorNames[6] = QStringLiteral("dis");
     naming.MajorNames[18] = QStringLiteral("Fis");
     naming.MajorNames[19] = QStringLiteral("Cis");

@@ -32,7 +32,8 @@ struct NoteNaming {
   std::array<QString, 13> NoteName;    // entries 1..12 are used
   std::array<QString, 24> MajorNames;  // indices 12..23 are used
   std::array<QString, 12> MinorNames;
-  NoteNaming();  // the captions before the first SetNoteNames
+  bool SharpsOnly = false;  // the notation of the last SetNoteNames is "#"
+  NoteNaming();             // the captions before the first SetNoteNames
 };
 
 // Fills NoteName and the notation-dependent circle captions for the key (0..11).

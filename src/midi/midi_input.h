@@ -66,8 +66,9 @@ class MidiInput : public QObject {
 // numbers count from 1 in this order. The program's own ports are never listed.
 std::vector<std::string> InputSourceNames();
 
-// Test seam beside the output's recorder: while one is installed, MidiInput opens only this
-// source (named "Test source"), whatever the selection says, unless the selection is "none".
+// Test seam beside the output's (midi::InstallDevice): while one is installed, MidiInput
+// opens only this source (named "Test source"), whatever the selection says, unless the
+// selection is "none".
 class TestInputSource {
  public:
   bool failOpen = false;  // makes opening fail, as with no MIDI system

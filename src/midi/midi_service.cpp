@@ -6,22 +6,8 @@
 namespace zan::midi {
 namespace {
 
-Recorder *installedRecorder = nullptr;
-
-class RecorderDevice final : public Device {
- public:
-  explicit RecorderDevice(Recorder *r) : recorder_(r) {}
-  bool open() override { return !recorder_->failOpen; }
-  bool send(MidiMessage message) override {
-    recorder_->events.push_back({RecordedEvent::Message, handle, message});
-    return true;
-  }
-  void close() override { recorder_->events.push_back({RecordedEvent::Close, handle, {}}); }
-  std::int16_t handle = 0;
-
- private:
-  Recorder *recorder_;
-};
+// The installed device (InstallDevice); without `make` none is installed.
+DeviceEntry installedDevice;
 
 // A new handle on every open: 1, 2, ... and from 1 again after the largest.
 std::int16_t NextHandle() {
@@ -32,20 +18,12 @@ std::int16_t NextHandle() {
 
 }  // namespace
 
-std::vector<MidiMessage> Recorder::messages() const {
-  std::vector<MidiMessage> out;
-  for (const auto &e : events)
-    if (e.kind == RecordedEvent::Message) out.push_back(e.message);
-  return out;
-}
-
-void InstallRecorder(Recorder *recorder) { installedRecorder = recorder; }
+void InstallDevice(DeviceEntry entry) { installedDevice = std::move(entry); }
 
 std::vector<DeviceEntry> ListDevices(std::size_t limit) {
   std::vector<DeviceEntry> out;
-  if (installedRecorder) {
-    Recorder *r = installedRecorder;
-    out.push_back({"Recorder", [r] { return std::make_unique<RecorderDevice>(r); }});
+  if (installedDevice.make) {
+    out.push_back(installedDevice);
     return out;
   }
   CollectSystemDevices(out, limit);
@@ -66,10 +44,7 @@ ErrorCode MidiOutput::open(std::int16_t deviceId) {
   std::unique_ptr<Device> device = devices[static_cast<std::size_t>(deviceId)].make();
   if (!device || !device->open()) return ErrNoDriver;
   handle_ = NextHandle();
-  if (auto *rec = dynamic_cast<RecorderDevice *>(device.get())) {
-    rec->handle = handle_;
-    installedRecorder->events.push_back({RecordedEvent::Open, handle_, {}});
-  }
+  device->opened(handle_);
   device_ = std::move(device);
   return NoError;
 }

@@ -27,6 +27,8 @@ class Device {
  public:
   virtual ~Device() = default;
   virtual bool open() = 0;
+  // Told once open() has succeeded: the handle that names this open (MidiOutput::handle()).
+  virtual void opened(std::int16_t /*handle*/) {}
   // Plays one short message; false when the device cannot take it.
   virtual bool send(MidiMessage message) = 0;
   virtual void close() = 0;
@@ -80,20 +82,9 @@ class MidiOutput {
 void CollectSystemDevices(std::vector<DeviceEntry> &out,
                           std::size_t limit = std::numeric_limits<std::size_t>::max());
 
-// Test seam: while a recorder is installed it is the only device (device 0), and
-// every open, message and close is recorded with its handle.
-struct RecordedEvent {
-  enum Kind { Open, Message, Close } kind;
-  std::int16_t handle;
-  MidiMessage message;  // {} for Open and Close
-};
-struct Recorder {
-  std::vector<RecordedEvent> events;
-  bool failOpen = false;  // makes every open fail, as a missing device would
-  // The messages only, in order.
-  std::vector<MidiMessage> messages() const;
-  void clear() { events.clear(); }
-};
-void InstallRecorder(Recorder *recorder);  // nullptr removes it
+// The seam: while a device is installed it is the only device (device 0), in place of the
+// synthesizer and the system's ports. Tests install a recording device this way
+// (tests/common/midi_recorder.h). An entry without `make` removes it.
+void InstallDevice(DeviceEntry entry);
 
 }  // namespace zan::midi

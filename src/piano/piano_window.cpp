@@ -8,12 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 
@@ -24,6 +20,7 @@
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano/keymap.h"
+#include "piano/keys_shown.h"
 #include "piano/sound_controls.h"
 #include "shared/forms.h"
 #include "shared/midi_open.h"
@@ -32,108 +29,11 @@
 #include "shared/shared.h"
 #include "shared/shared_widgets.h"
 #include "shared/twips.h"
+#include "threed/pictures.h"
 
 namespace zan {
-namespace {
 
 using namespace piano;
-
-QPointer<PianoWindow> gPianoWindow;
-
-// What the keys show, for the whole run: the key selected on the circle, whose scale is
-// marked, and the two choices of the key bed's menu.
-ScaleOnKeys gScale;
-bool gScaleMarksShown = true;
-bool gNoteNamesShown = false;
-
-// Client area: the settings strip and the key bed reach 9312 x 1872 twips; the frame around
-// it is the platform's.
-constexpr int ClientWidth = 9312;
-constexpr int ClientHeight = 1872;
-
-QColor FromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-// Scroll bars with the classic square thumb: the page step (10 on a range of 0..4) says how
-// far a click beside the thumb moves, not how long the thumb is drawn.
-class ClassicScrollBarStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  static QStyleOptionSlider Fixed(const QStyleOptionComplex *opt) {
-    QStyleOptionSlider o = *static_cast<const QStyleOptionSlider *>(opt);
-    o.pageStep = 0;
-    return o;
-  }
-  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *opt, QPainter *p,
-                          const QWidget *w) const override {
-    if (cc == CC_ScrollBar && opt) {
-      const QStyleOptionSlider o = Fixed(opt);
-      QProxyStyle::drawComplexControl(cc, &o, p, w);
-      return;
-    }
-    QProxyStyle::drawComplexControl(cc, opt, p, w);
-  }
-  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *opt, SubControl sc,
-                       const QWidget *w) const override {
-    if (cc == CC_ScrollBar && opt) {
-      const QStyleOptionSlider o = Fixed(opt);
-      return QProxyStyle::subControlRect(cc, &o, sc, w);
-    }
-    return QProxyStyle::subControlRect(cc, opt, sc, w);
-  }
-  SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex *opt,
-                                   const QPoint &pos, const QWidget *w) const override {
-    if (cc == CC_ScrollBar && opt) {
-      const QStyleOptionSlider o = Fixed(opt);
-      return QProxyStyle::hitTestComplexControl(cc, &o, pos, w);
-    }
-    return QProxyStyle::hitTestComplexControl(cc, opt, pos, w);
-  }
-  int pixelMetric(PixelMetric m, const QStyleOption *opt, const QWidget *w) const override {
-    if (m == PM_ScrollBarSliderMin && w) return w->height();
-    return QProxyStyle::pixelMetric(m, opt, w);
-  }
-};
-
-// The playing marker: a small red circle.
-class MarkerShape : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(FromBgr(0x000000FF));
-    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-  }
-};
-
-}  // namespace
-
-QPixmap EighthNotePicture() {
-  QPixmap pm = PictureCanvas(QSize(32, 32));
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::black);
-  // Head, tilted like a printed note head.
-  p.save();
-  p.translate(12.5, 25.0);
-  p.rotate(-25);
-  p.drawEllipse(QRectF(-6.0, -4.2, 12.0, 8.4));
-  p.restore();
-  // Stem on the right of the head.
-  p.drawRect(QRectF(16.8, 4.0, 2.0, 20.5));
-  // Flag.
-  QPainterPath flag;
-  flag.moveTo(18.8, 4.0);
-  flag.cubicTo(20.0, 9.0, 27.5, 11.0, 25.0, 20.0);
-  flag.cubicTo(26.0, 14.0, 22.0, 11.5, 18.8, 10.5);
-  flag.closeSubpath();
-  p.drawPath(flag);
-  return pm;
-}
 
 PianoKeyBed::PianoKeyBed(PianoWindow *window, QWidget *parent) : SSPanel(parent), window_(window) {}
 
@@ -152,167 +52,14 @@ void PianoKeyBed::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("Piano"));  // the design name of this window
-  setWindowTitle(QStringLiteral("ZAN Midi Piano"));
-  setAccessibleName(QStringLiteral("ZAN Midi Piano"));
-  setFixedSize(TwipRect(0, 0, ClientWidth, ClientHeight).size());
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, WindowGrey);
-  pal.setColor(QPalette::Button, WindowGrey);
-  setPalette(pal);
-  QFont small = font();
-  small.setPixelSize(11);
-  setFont(small);
-
-  sliderStyle_ = new ClassicScrollBarStyle();
-  sliderStyle_->setParent(this);
-
-  // Settings strip.
-  auto frame = [](QGroupBox *PianoWindow::*member, PianoWindow *window, int index,
-                  QWidget *container, QRect r, const QString &caption) {
-    auto *f = new QGroupBox(caption, container);
-    f->setObjectName(QStringLiteral("Frame1_%1").arg(index));
-    f->setGeometry(r);
-    f->setAccessibleName(caption);
-    window->*member = f;
-  };
-  frame(&PianoWindow::settingsFrame, this, 5, this, TwipRect(0, 0, 9312, 852),
-        QStringLiteral("Midi Piano Einstellungen"));
-  frame(&PianoWindow::instrumentFrame, this, 0, settingsFrame, TwipRect(60, 240, 2712, 552),
-        QStringLiteral("Instrument"));
-  frame(&PianoWindow::volumeFrame, this, 1, settingsFrame, TwipRect(2820, 240, 1992, 552),
-        QStringLiteral("Lautstärke"));
-  frame(&PianoWindow::channelFrame, this, 2, settingsFrame, TwipRect(4860, 240, 1812, 552),
-        QStringLiteral("MIDI Kanal"));
-  frame(&PianoWindow::panFrame, this, 3, settingsFrame, TwipRect(6720, 240, 1152, 552),
-        QStringLiteral("L - Pan - R"));
-  frame(&PianoWindow::octaveFrame, this, 4, settingsFrame, TwipRect(7920, 240, 1032, 552),
-        QStringLiteral("Oktave"));
-
-  instrumentSelector = new QComboBox(instrumentFrame);
-  instrumentSelector->setObjectName(QStringLiteral("instrumentSelector"));
-  instrumentSelector->setGeometry(TwipRect(360, 216, 2292, 288));
-  instrumentSelector->setEditable(false);
-  instrumentSelector->setMaxVisibleItems(16);
-  instrumentSelector->setAccessibleName(QStringLiteral("Instrument"));
-
-  struct SliderInit {
-    QScrollBar *PianoWindow::*slider;
-    QGroupBox *frame;
-    int width, maximum, value, pageStep;
-    const char *name;
-    void (PianoWindow::*changed)();
-  };
-  const SliderInit sliderInits[4] = {
-      {&PianoWindow::volumeSlider, volumeFrame, 1872, 127, 50, 10, "Lautstärke",
-       &PianoWindow::onVolumeChanged},
-      {&PianoWindow::channelSlider, channelFrame, 1692, 15, 1, 2, "MIDI Kanal",
-       &PianoWindow::onChannelChanged},
-      {&PianoWindow::panSlider, panFrame, 1032, 127, 0, 10, "Pan", &PianoWindow::onPanChanged},
-      {&PianoWindow::octaveSlider, octaveFrame, 912, 4, 2, 10, "Oktave",
-       &PianoWindow::onOctaveChanged}};
-  for (int i = 0; i < 4; ++i) {
-    const SliderInit &s = sliderInits[i];
-    auto *bar = new QScrollBar(Qt::Horizontal, s.frame);
-    bar->setObjectName(QStringLiteral("HScroll_%1").arg(i));
-    bar->setStyle(sliderStyle_);
-    bar->setGeometry(TwipRect(60, 240, s.width, 240));
-    bar->setRange(0, s.maximum);
-    bar->setSingleStep(1);
-    bar->setPageStep(s.pageStep);
-    bar->setValue(s.value);
-    bar->setFocusPolicy(Qt::StrongFocus);
-    // A scroll bar's keys scroll the view by default, Left raising the value; here Right
-    // raises it, as the right arrow button does.
-    bar->setInvertedControls(false);
-    // A dragged thumb sets its value once, where it is let go.
-    bar->setTracking(false);
-    bar->setAccessibleName(QString::fromUtf8(s.name));
-    this->*s.slider = bar;
-  }
-
-  // Key bed with the keys; black keys lie on top of the white ones.
-  keyBed = new PianoKeyBed(this, this);
-  keyBed->setObjectName(QStringLiteral("Panel3D3"));
-  keyBed->setGeometry(TwipRect(0, 840, 9312, 1032));
-  keyBed->setBackground(FromBgr(0x00C0C0C0));
-  keyBed->setAccessibleName(QStringLiteral("Tastatur"));
-  for (int i = 0; i < KeyCount; ++i) {
-    auto *key = new PianoKeyFace(IsBlackKey(i), keyBed);
-    key->setObjectName(QStringLiteral("PianoKey_%1").arg(i));
-    key->setGeometry(TwipRect(KeyLeft(i), KeyTop, KeyWidth(i), KeyHeight(i)));
-    key->setBackground(FromBgr(KeyColour(i)));
-    key->setAttribute(Qt::WA_TransparentForMouseEvents);
-    keys[static_cast<std::size_t>(i)] = key;
-  }
-  for (int i = 0; i < KeyCount; ++i)
-    if (IsBlackKey(i)) keys[static_cast<std::size_t>(i)]->raise();
-  UpdateKeyNames();
-  UpdateScaleMarks();
-
-  keyMenu = new QMenu(this);
-  keyMenu->setObjectName(QStringLiteral("keyMenu"));
-  scaleMarksAction = keyMenu->addAction(QStringLiteral("Tonleiter anzeigen"));
-  scaleMarksAction->setCheckable(true);
-  scaleMarksAction->setChecked(gScaleMarksShown);
-  noteNamesAction = keyMenu->addAction(QStringLiteral("Notennamen anzeigen"));
-  noteNamesAction->setCheckable(true);
-  noteNamesAction->setChecked(gNoteNamesShown);
-  connect(scaleMarksAction, &QAction::toggled, this, &PianoWindow::SetScaleMarksShown);
-  connect(noteNamesAction, &QAction::toggled, this, &PianoWindow::SetNoteNamesShown);
+  BuildForm();
   connect(&sequenceTimer_, &QTimer::timeout, this, &PianoWindow::SequenceStep);
-
-  playMarker = new MarkerShape(keyBed);
-  playMarker->setObjectName(QStringLiteral("Shape1"));
-  playMarker->setGeometry(TwipRect(180, MarkerTop, MarkerSize, MarkerSize));
-  playMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
-  playMarker->setAccessibleName(QStringLiteral("Markierung"));
-  playMarker->hide();
-
-  // The four buttons, on top of the frames.
-  struct ButtonInit {
-    SSCommand *PianoWindow::*button;
-    int left, top, width, height;
-    const char *caption;
-    const char *name;  // what a screen reader announces
-    void (PianoWindow::*clicked)();
-  };
-  const ButtonInit buttons[4] = {
-      {&PianoWindow::minimizeButton, 9000, 360, 252, 192, "-", "Minimieren",
-       &PianoWindow::onMinimizeClicked},
-      {&PianoWindow::closeButton, 9000, 135, 252, 237, "X", "Schließen",
-       &PianoWindow::onCloseClicked},
-      {&PianoWindow::helpButton, 9000, 540, 252, 252, "?", "Hilfe", &PianoWindow::onHelpClicked},
-      {&PianoWindow::instrumentMenuButton, 120, 480, 252, 237, "...", "Instrumente",
-       &PianoWindow::onInstrumentMenuClicked}};
-  for (int i = 0; i < 4; ++i) {
-    const ButtonInit &b = buttons[i];
-    auto *button = new SSCommand(this, QString::fromUtf8(b.caption));
-    button->setAccessibleName(QString::fromUtf8(b.name));
-    button->setObjectName(QStringLiteral("Command1_%1").arg(i));
-    button->setGeometry(TwipRect(b.left, b.top, b.width, b.height));
-    button->raise();
-    this->*b.button = button;
-    connect(button, &QAbstractButton::clicked, this, b.clicked);
-  }
-
-  // Focus order: "?", "...", the selector, the four sliders, "X", "-".
-  QWidget *order[] = {helpButton,   instrumentMenuButton, instrumentSelector,
-                      volumeSlider, channelSlider,        panSlider,
-                      octaveSlider, closeButton,          minimizeButton};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // Keys reach the window while a button or slider has the focus; the selector keeps its own.
   for (SSCommand *b : {minimizeButton, closeButton, helpButton, instrumentMenuButton})
     b->installEventFilter(this);
   for (QScrollBar *s : sliders()) s->installEventFilter(this);
   instrumentSelector->installEventFilter(this);
-
-  connect(instrumentSelector, &QComboBox::currentIndexChanged, this,
-          [this] { onInstrumentSelected(); });
-  for (const SliderInit &s : sliderInits)
-    connect(this->*s.slider, &QScrollBar::valueChanged, this, s.changed);
 
   midiInput = new midi::MidiInput(this);
   connect(midiInput, &midi::MidiInput::eventReceived, this, &PianoWindow::onInputEvent);
@@ -333,7 +80,7 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 PianoWindow::~PianoWindow() {
   if (dragging_) QApplication::restoreOverrideCursor();
-  if (gPianoWindow == this) gPianoWindow = nullptr;
+  ForgetLoadedPianoWindow(this);
 }
 
 void PianoWindow::Load() {
@@ -380,7 +127,7 @@ void PianoWindow::Unload() {
     MainWindowWidget->show();
   }
   hide();
-  if (gPianoWindow == this) gPianoWindow = nullptr;
+  ForgetLoadedPianoWindow(this);
   deleteLater();
 }
 
@@ -569,7 +316,7 @@ void PianoWindow::UpdateKeyNames() {
     const int note = i + offset;
     key->setAccessibleName(NoteName(note));
     QString label;
-    if (gNoteNamesShown && !IsBlackKey(i)) {
+    if (NoteNamesShown && !IsBlackKey(i)) {
       label = PitchClassName(note);
       if (note % 12 == 0) label += QString::number(note / 12 - 1);
     }
@@ -578,30 +325,30 @@ void PianoWindow::UpdateKeyNames() {
 }
 
 void PianoWindow::UpdateScaleMarks() {
-  const ScaleOnKeys &scale = gScale;
+  const ScaleOnKeys &scale = ShownScale;
   for (int i = 0; i < KeyCount; ++i) {
     // The octave offset moves whole octaves, so a key's pitch class is that of its index.
     const int pc = i % 12;
     const ScaleMark mark = pc == scale.Tonic         ? ScaleMark::Tonic
                            : (scale.Mask >> pc) & 1u ? ScaleMark::Scale
                                                      : ScaleMark::None;
-    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, gScaleMarksShown);
+    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, ScaleMarksShown);
   }
 }
 
 void PianoWindow::ShowScale(const ScaleOnKeys &scale) {
-  gScale = scale;
+  ShownScale = scale;
   UpdateScaleMarks();
 }
 
 void PianoWindow::SetScaleMarksShown(bool shown) {
-  gScaleMarksShown = shown;
+  ScaleMarksShown = shown;
   if (scaleMarksAction->isChecked() != shown) scaleMarksAction->setChecked(shown);
   UpdateScaleMarks();
 }
 
 void PianoWindow::SetNoteNamesShown(bool shown) {
-  gNoteNamesShown = shown;
+  NoteNamesShown = shown;
   if (noteNamesAction->isChecked() != shown) noteNamesAction->setChecked(shown);
   UpdateKeyNames();
 }
@@ -774,51 +521,6 @@ void PianoWindow::CheckShiftUp() {
   awaitingShiftUp_ = false;
   shiftWatch_->stop();
   ReleaseAllNotes();
-}
-
-PianoWindow *LoadedPianoWindow() { return gPianoWindow.data(); }
-
-// Entry points for the other windows.
-void ShowPianoWindow() {
-  if (!gPianoWindow) {
-    gPianoWindow = new PianoWindow();
-    gPianoWindow->Load();
-  }
-  if (!gPianoWindow) return;
-  gPianoWindow->showNormal();
-  gPianoWindow->raise();
-  gPianoWindow->activateWindow();
-}
-
-void UnloadPianoWindow() {
-  if (gPianoWindow) gPianoWindow->Unload();
-}
-
-bool PianoWindowLoaded() { return !gPianoWindow.isNull(); }
-
-void PianoShowScale(const ScaleOnKeys &scale) {
-  if (gPianoWindow)
-    gPianoWindow->ShowScale(scale);
-  else
-    gScale = scale;
-}
-
-void PianoPlayChord(std::span<const int> keyIndices) {
-  if (gPianoWindow) gPianoWindow->PlayChord(keyIndices);
-}
-
-void PianoPlaySequence(std::span<const int> keyIndices, int paceMs) {
-  if (gPianoWindow) gPianoWindow->PlaySequence(keyIndices, paceMs);
-}
-
-void PianoStopPlaying() {
-  if (gPianoWindow) gPianoWindow->StopPlaying();
-}
-
-void PianoSelectInstrument(int program) {
-  if (!gPianoWindow) return;
-  if (program >= 0 && program < gPianoWindow->instrumentSelector->count())
-    gPianoWindow->instrumentSelector->setCurrentIndex(program);
 }
 
 }  // namespace zan

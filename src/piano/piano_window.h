@@ -140,6 +140,10 @@ class PianoWindow : public QWidget {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  // The form (piano_window_form.cpp): builds the controls and connects them to their handlers.
+  struct Form;
+  void BuildForm();
+
   void onMinimizeClicked();
   void onCloseClicked();
   void onHelpClicked();
@@ -174,10 +178,9 @@ class PianoWindow : public QWidget {
   bool playbackSounding_ = false;
 };
 
-// The loaded piano window, nullptr while it is not loaded.
+// The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).
 PianoWindow *LoadedPianoWindow();
-
-// The pointer shown while the mouse plays the keys: a black eighth note, 32 x 32.
-QPixmap EighthNotePicture();
+// Called by a window that unloads or is deleted: the entry points no longer reach it.
+void ForgetLoadedPianoWindow(const PianoWindow *window);
 
 }  // namespace zan

@@ -10,6 +10,7 @@
 #include "about/about_window.h"
 #include "about/web_link_page.h"
 #include "desktop/desktop.h"
+#include "desktop_recorder.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
 #include "shared/paths.h"
@@ -75,11 +76,11 @@ class TestAboutWindow : public QObject {
 
 void TestAboutWindow::init() {
   recorder_ = {};
-  desktop::InstallRecorder(&recorder_);
+  desktop::InstallServices(&recorder_);
   ProgramDir = dir_.path();
 }
 
-void TestAboutWindow::cleanup() { desktop::InstallRecorder(nullptr); }
+void TestAboutWindow::cleanup() { desktop::InstallServices(nullptr); }
 
 void TestAboutWindow::textsFromMakerSettings() {
   AboutWindow w;

@@ -195,6 +195,14 @@ class TestAudioServers : public QObject {
     QFile sink(config + "/pipewire/pipewire.conf.d/10-null-sink.conf");
     if (!sink.open(QIODevice::WriteOnly) || sink.write(kNullSink) < 0) return false;
     sink.close();
+    // The rigs' WirePlumber configuration (it runs without systemd-logind too).
+    const QString wpConf = QStringLiteral(ZAN_TEST_COMMON_DIR "/wireplumber/bluetooth.lua.d");
+    QDir().mkpath(config + "/wireplumber/bluetooth.lua.d");
+    const QStringList wpFiles = QDir(wpConf).entryList(QDir::Files);
+    if (wpFiles.isEmpty()) return false;
+    for (const QString &name : wpFiles)
+      if (!QFile::copy(wpConf + "/" + name, config + "/wireplumber/bluetooth.lua.d/" + name))
+        return false;
     s.env = QProcessEnvironment::systemEnvironment();
     s.env.insert("HOME", base + "/home");
     s.env.insert("XDG_RUNTIME_DIR", s.runtime);

@@ -363,24 +363,48 @@ def piano_mouse(s: Session):
     s.expect_silence(released, "key D pressed and released after the mouse left")
 
 
-def centre_name(s: Session):
-    """The name in the free centre of the circle, read through the accessibility tree."""
+def centre_labels(s: Session):
+    """The two labels in the free centre of the circle, read through the accessibility
+    tree: the name above, the function (or an interval's name) below."""
     panel = a11y.find_one(s.window(MAIN), name="Quintenzirkel")
     cx, cy = panel.x + 2450 / TWIPS, panel.y + 2510 / TWIPS
-    near = [n for n in a11y.find(panel, role="label")
-            if math.hypot(n.cx - cx, n.cy - cy) < 600 / TWIPS]
-    check(len(near) == 1, f"{len(near)} labels in the centre of the circle")
-    return near[0].name
+    near = sorted((n for n in a11y.find(panel, role="label")
+                   if math.hypot(n.cx - cx, n.cy - cy) < 600 / TWIPS), key=lambda n: n.cy)
+    check(len(near) == 2, f"{len(near)} labels in the centre of the circle")
+    return near
 
 
-# (notation, keys held on the computer keyboard, the name in the centre)
+def centre_name(s: Session):
+    """The name in the centre of the circle."""
+    return centre_labels(s)[0].name
+
+
+def centre(s: Session):
+    """What a screen reader reads in the centre: the name, the function line and the
+    name's description (the whole in words)."""
+    name, function = centre_labels(s)
+    return name.name, function.name, name.description
+
+
+def fitting_keys(s: Session):
+    """The names of the key selectors that say they fit the sounding notes."""
+    return sorted(n.name for n in a11y.find(
+        s.window(MAIN), pred=lambda n: "passt zu den gespielten Tönen" in n.description))
+
+
+# (notation, keys held on the computer keyboard, the name in the centre, the function line
+# in words with C selected, the key selectors marked as fitting)
 LINK_CASES = [
-    ("#+b", ("T", "U", "O"), "C"),  # C E G
-    ("#+b", ("E", "T", "U"), "a"),  # A C E
-    ("#+b", (13, "Z", "I"), "Ais"),  # B D F, spelled with table A while C is selected
-    ("#", (13, "Z", "I"), "B"),
-    ("#", ("U", "O", "R", "Z"), "e7/H"),  # E G D over the H below them
-    ("#+b", ("T",), "C"),
+    ("#+b", ("T", "U", "O"), "C", "erste Stufe, Tonika", ["C / a", "F / d", "G / e"]),  # C E G
+    ("#+b", ("E", "T", "U"), "a", "sechste Stufe, Tonikaparallele",
+     ["C / a", "F / d", "G / e"]),  # A C E
+    ("#+b", (13, "Z", "I"), "B", "", ["B / g", "Es / c", "F / d"]),  # B D F: the ring's B
+    ("#", (13, "Z", "I"), "B", "", ["B / g", "Dis / c", "F / d"]),
+    ("#", ("U", "O", "R", "Z"), "e7/H", "dritte Stufe, Dominantparallele",
+     ["C / a", "D / h", "G / e"]),  # E G D over the H below them
+    ("#+b", ("T", "U"), "C \u2013 E", "große Terz", ["C / a", "F / d", "G / e"]),
+    ("#+b", ("T",), "C", "",
+     ["As / f", "B / g", "C / a", "Des / b", "Es / c", "F / d", "G / e"]),
 ]
 
 
@@ -406,7 +430,7 @@ def circle_piano_link(s: Session):
     s.expect_silence(released, "the minor chord block released")
     poll("an empty centre after the minor chord block", lambda: centre_name(s) == "", 5)
     s.piano_focus()
-    for notation, keys, name in LINK_CASES:
+    for notation, keys, name, function, fitting in LINK_CASES:
         current = s.button("#+b") if a11y.find(s.window(MAIN), role="push button",
                                                 name="#+b") else s.button("#")
         if current.name != notation:
@@ -417,8 +441,14 @@ def circle_piano_link(s: Session):
         what = f"{'+'.join(str(k) for k in keys)} in {notation!r}"
         hold(s, *keys)
         poll(f"{name!r} in the centre for {what}", lambda: centre_name(s) == name, 5)
+        shown, said, description = centre(s)
+        equal(said, function, f"the function line for {what}")
+        check(description.endswith(function) and len(description) > len(function),
+              f"the centre's description for {what}: {description!r}")
+        equal(fitting_keys(s), fitting, f"the keys marked as fitting {what}")
         let_go(s, *keys)
-        poll(f"an empty centre after {what}", lambda: centre_name(s) == "", 5)
+        poll(f"an empty centre after {what}", lambda: centre(s) == ("", "", ""), 5)
+        equal(fitting_keys(s), [], f"keys marked as fitting after {what}")
     # The major chord block of C: C7 on the middle octave, notes 60 64 67 70.
     head = a11y.find_one(s.window(MAIN), name="Dur Akkord")
     s.rig.mouse_move(head.cx, head.cy)
@@ -426,6 +456,8 @@ def circle_piano_link(s: Session):
     s.rig.mouse_down()
     s.expect_notes([60, 64, 67, 70], since, "a press on the major chord block")
     poll("'C7' in the centre", lambda: centre_name(s) == "C7", 5)
+    equal(centre(s)[1], "Zwischendominante zur Subdominante (vierte Stufe)",
+          "C7 in C: the function line in words")
     released = s.mark()
     s.rig.mouse_up()
     s.expect_silence(released, "the chord block released")

@@ -32,6 +32,19 @@ class RigError(AssertionError):
     pass
 
 
+# The rigs' own WirePlumber configuration, shared with the C++ tests and the benchmarks.
+WIREPLUMBER_CONFIG = os.path.join(HERE, "..", "common", "wireplumber")
+
+
+def install_wireplumber_config(config_home):
+    """Copies the rigs' WirePlumber configuration into config_home/wireplumber (WirePlumber
+    then works without systemd-logind too)."""
+    dest = os.path.join(config_home, "wireplumber")
+    shutil.copytree(WIREPLUMBER_CONFIG, dest, dirs_exist_ok=True)
+    if not any(files for _root, _dirs, files in os.walk(dest)):
+        raise RigError(f"no WirePlumber configuration in {WIREPLUMBER_CONFIG}")
+
+
 def poll(what, fn, timeout=10.0, interval=0.02):
     """Calls fn until it returns a true value and returns that; fails after timeout."""
     deadline = time.monotonic() + timeout
@@ -312,6 +325,7 @@ class Rig:
                     f"             media.class = Audio/Sink audio.rate = {RATE}\n"
                     "             audio.position = [ FL FR ] } }\n"
                     "]\n")
+        install_wireplumber_config(self.env["XDG_CONFIG_HOME"])
         self.env["PIPEWIRE_RUNTIME_DIR"] = self.runtime
         self.env["PULSE_SERVER"] = f"unix:{self.runtime}/pulse/native"
         self.start_pipewire()

@@ -11,8 +11,10 @@
 
 #include "about/about_window.h"
 #include "desktop/desktop.h"
+#include "desktop_recorder.h"
 #include "instrument_list/instrument_menus.h"
 #include "midi/midi_service.h"
+#include "midi_recorder.h"
 #include "piano/piano_window.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
@@ -91,8 +93,8 @@ class TestInstrumentMenus : public QObject {
   desktop::Recorder recorder_;
 };
 
-void TestInstrumentMenus::initTestCase() { desktop::InstallRecorder(&recorder_); }
-void TestInstrumentMenus::cleanupTestCase() { desktop::InstallRecorder(nullptr); }
+void TestInstrumentMenus::initTestCase() { desktop::InstallServices(&recorder_); }
+void TestInstrumentMenus::cleanupTestCase() { desktop::InstallServices(nullptr); }
 
 void TestInstrumentMenus::windowIsHidden() {
   InstrumentMenus *w = InstrumentMenusWindow();

@@ -15,8 +15,10 @@
 
 #include "about/about_window.h"
 #include "desktop/desktop.h"
+#include "desktop_recorder.h"
 #include "main_window/main_window.h"
 #include "midi/midi_service.h"
+#include "midi_recorder.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
@@ -328,9 +330,9 @@ class TestMainWindow : public QObject {
     MainWindow w;
     w.show();
     desktop::Recorder rec;
-    desktop::InstallRecorder(&rec);
+    desktop::InstallServices(&rec);
     QTest::mouseClick(w.instrumentListImage, Qt::LeftButton, {}, QPoint(5, 5));
-    desktop::InstallRecorder(nullptr);
+    desktop::InstallServices(nullptr);
     QCOMPARE(rec.started, QStringList{dir.path() + QStringLiteral("/MidiList")});
     // Missing companion program: nothing happens, nothing is reported.
     QVERIFY(!desktop::StartProgram(dir.filePath(QStringLiteral("MidiList"))));

@@ -5,6 +5,7 @@
 
 #include "midi/midi_rtmidi.h"
 #include "midi/midi_service.h"
+#include "midi_recorder.h"
 
 using namespace zan::midi;
 

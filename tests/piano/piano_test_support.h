@@ -10,6 +10,7 @@
 
 #include "main_window/note_names.h"
 #include "midi/midi_service.h"
+#include "midi_recorder.h"
 #include "piano/key_geometry.h"
 #include "piano/piano_window.h"
 #include "piano/sound_controls.h"

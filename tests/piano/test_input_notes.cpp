@@ -6,6 +6,7 @@
 
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
+#include "program_state.h"
 
 using namespace zan;
 using namespace zan::piano;
@@ -140,8 +141,8 @@ const std::vector<Case> &Cases() {
 class InputNotesTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { HeldCount = 0; }
-  void cleanup() { HeldCount = 0; }
+  void init() { ResetProgramState(); }
+  void cleanup() { ResetProgramState(); }
 
   void sequences_data() {
     QTest::addColumn<int>("index");

@@ -10,6 +10,7 @@
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano_test_support.h"
+#include "program_state.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
@@ -72,8 +73,7 @@ class PianoInputTest : public QObject {
   }
   void init() {
     QFile::remove(SettingsFilePath());
-    CurrentChannel = 0;
-    HeldCount = 0;
+    ResetProgramState();
     rec_.clear();
   }
   void cleanup() {

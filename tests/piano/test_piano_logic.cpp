@@ -8,6 +8,7 @@
 #include "piano/key_geometry.h"
 #include "piano/keymap.h"
 #include "piano/sound_controls.h"
+#include "program_state.h"
 #include "shared/shared.h"
 
 using namespace zan;
@@ -16,7 +17,7 @@ using namespace zan::piano;
 class PianoLogicTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { HeldCount = 0; }
+  void init() { ResetProgramState(); }
 
   // Script: +n / -n press / release of physical key n (50, 62 Shift; 37 Ctrl; 64 Alt;
   // 108 AltGr; 28 T); ! expects the press before it to be a repeat; = replaces what is down

@@ -19,6 +19,7 @@
 #include "keyboard/x11_autorepeat.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
+#include "program_state.h"
 #include "shared/forms.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
@@ -79,9 +80,7 @@ class PianoWindowTest : public QObject {
   }
   void init() {
     QFile::remove(SettingsFilePath());
-    CurrentChannel = 0;
-    HeldCount = 0;
-    keyboard::ProgramKeys().Clear();  // no key is down as a test starts
+    ResetProgramState();
     rec_.clear();
     rec_.failOpen = false;
   }

@@ -8,6 +8,7 @@
 
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
+#include "midi_recorder.h"
 #include "shared/midi_open.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"

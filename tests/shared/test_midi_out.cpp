@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "midi/midi_service.h"
+#include "midi_recorder.h"
 #include "send_message.h"
 #include "shared/midi_out.h"
 #include "shared/shared.h"
