@@ -24,7 +24,7 @@
 #include "about/about_window.h"
 #include "german_words.h"
 #include "instrument_list/instrument_menus.h"
-#include "midi/midi_service.h"
+#include "midi_recorder.h"
 #include "shared/language.h"
 #include "shared/midi_open.h"
 #include "shared/paths.h"
