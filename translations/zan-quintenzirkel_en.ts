@@ -2,6 +2,169 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de_DE">
 <context>
+    <name>ChordWords</name>
+    <message>
+        <source>%1-Dur-Dreiklang</source>
+        <translation>%2 major triad</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Dreiklang</source>
+        <translation>%2 minor triad</translation>
+    </message>
+    <message>
+        <source>verminderter Dreiklang auf %2</source>
+        <translation>diminished triad on %2</translation>
+    </message>
+    <message>
+        <source>übermäßiger Dreiklang auf %2</source>
+        <translation>augmented triad on %2</translation>
+    </message>
+    <message>
+        <source>sus2-Akkord auf %2 (Sekunde statt Terz)</source>
+        <translation>sus2 chord on %2 (second instead of third)</translation>
+    </message>
+    <message>
+        <source>sus4-Akkord auf %2 (Quarte statt Terz)</source>
+        <translation>sus4 chord on %2 (fourth instead of third)</translation>
+    </message>
+    <message>
+        <source>Powerchord auf %2 (Grundton und Quinte)</source>
+        <translation>power chord on %2 (root and fifth)</translation>
+    </message>
+    <message>
+        <source>Dominantseptakkord auf %2</source>
+        <translation>dominant seventh chord on %2</translation>
+    </message>
+    <message>
+        <source>%1-Dur-Septakkord mit großer Septime</source>
+        <translation>%2 major seventh chord</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Septakkord</source>
+        <translation>%2 minor seventh chord</translation>
+    </message>
+    <message>
+        <source>halbverminderter Septakkord auf %2</source>
+        <translation>half-diminished seventh chord on %2</translation>
+    </message>
+    <message>
+        <source>verminderter Septakkord auf %2</source>
+        <translation>diminished seventh chord on %2</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Septakkord mit großer Septime</source>
+        <translation>%2 minor chord with major seventh</translation>
+    </message>
+    <message>
+        <source>Dominantseptakkord auf %2 mit Quarte statt Terz</source>
+        <translation>dominant seventh chord on %2 with fourth instead of third</translation>
+    </message>
+    <message>
+        <source>%1-Dur-Dreiklang mit großer Sexte</source>
+        <translation>%2 major triad with major sixth</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Dreiklang mit großer Sexte</source>
+        <translation>%2 minor triad with major sixth</translation>
+    </message>
+    <message>
+        <source>%1-Dur-Dreiklang mit None</source>
+        <translation>%2 major triad with added ninth</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Dreiklang mit None</source>
+        <translation>%2 minor triad with added ninth</translation>
+    </message>
+    <message>
+        <source>Dominantseptnonakkord auf %2</source>
+        <translation>dominant ninth chord on %2</translation>
+    </message>
+    <message>
+        <source>%1-Dur-Septnonakkord mit großer Septime</source>
+        <translation>%2 major ninth chord</translation>
+    </message>
+    <message>
+        <source>%1-Moll-Septnonakkord</source>
+        <translation>%2 minor ninth chord</translation>
+    </message>
+    <message>
+        <source>Oktave</source>
+        <translation>octave</translation>
+    </message>
+    <message>
+        <source>kleine Sekunde</source>
+        <translation>minor second</translation>
+    </message>
+    <message>
+        <source>große Sekunde</source>
+        <translation>major second</translation>
+    </message>
+    <message>
+        <source>kleine Terz</source>
+        <translation>minor third</translation>
+    </message>
+    <message>
+        <source>große Terz</source>
+        <translation>major third</translation>
+    </message>
+    <message>
+        <source>reine Quarte</source>
+        <translation>perfect fourth</translation>
+    </message>
+    <message>
+        <source>Tritonus</source>
+        <translation>tritone</translation>
+    </message>
+    <message>
+        <source>reine Quinte</source>
+        <translation>perfect fifth</translation>
+    </message>
+    <message>
+        <source>kleine Sexte</source>
+        <translation>minor sixth</translation>
+    </message>
+    <message>
+        <source>große Sexte</source>
+        <translation>major sixth</translation>
+    </message>
+    <message>
+        <source>kleine Septime</source>
+        <translation>minor seventh</translation>
+    </message>
+    <message>
+        <source>große Septime</source>
+        <translation>major seventh</translation>
+    </message>
+    <message>
+        <source>, erste Umkehrung</source>
+        <translation>, first inversion</translation>
+    </message>
+    <message>
+        <source>, zweite Umkehrung</source>
+        <translation>, second inversion</translation>
+    </message>
+    <message>
+        <source>, dritte Umkehrung</source>
+        <translation>, third inversion</translation>
+    </message>
+    <message>
+        <source>Ton %1</source>
+        <translation>note %1</translation>
+    </message>
+    <message>
+        <source>%1 und %2: %3</source>
+        <translation>%1 and %2: %3</translation>
+    </message>
+    <message>
+        <source>, ohne Quinte</source>
+        <translation>, without fifth</translation>
+    </message>
+    <message>
+        <source>, %1 im Bass</source>
+        <translation>, %1 in the bass</translation>
+    </message>
+</context>
+<context>
     <name>FileErrors</name>
     <message>
         <source>Der Datenträger ist voll.</source>
@@ -46,6 +209,133 @@
     <message>
         <source>Fehler %1 (%2).</source>
         <translation>Error %1 (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>Harmony</name>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
+    </message>
+    <message>
+        <source>Tonika</source>
+        <translation>tonic</translation>
+    </message>
+    <message>
+        <source>erste Stufe</source>
+        <translation>first degree</translation>
+    </message>
+    <message>
+        <source>Sp</source>
+        <translation>Sr</translation>
+    </message>
+    <message>
+        <source>Subdominantparallele</source>
+        <translation>subdominant relative</translation>
+    </message>
+    <message>
+        <source>zweite Stufe</source>
+        <translation>second degree</translation>
+    </message>
+    <message>
+        <source>Dp</source>
+        <translation>Dr</translation>
+    </message>
+    <message>
+        <source>Dominantparallele</source>
+        <translation>dominant relative</translation>
+    </message>
+    <message>
+        <source>dritte Stufe</source>
+        <translation>third degree</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Subdominante</source>
+        <translation>subdominant</translation>
+    </message>
+    <message>
+        <source>vierte Stufe</source>
+        <translation>fourth degree</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>Dominante</source>
+        <translation>dominant</translation>
+    </message>
+    <message>
+        <source>fünfte Stufe</source>
+        <translation>fifth degree</translation>
+    </message>
+    <message>
+        <source>Tp</source>
+        <translation>Tr</translation>
+    </message>
+    <message>
+        <source>Tonikaparallele</source>
+        <translation>tonic relative</translation>
+    </message>
+    <message>
+        <source>sechste Stufe</source>
+        <translation>sixth degree</translation>
+    </message>
+    <message>
+        <source>D̸</source>
+        <translation>D̸</translation>
+    </message>
+    <message>
+        <source>verkürzter Dominantseptakkord</source>
+        <translation>incomplete dominant seventh chord</translation>
+    </message>
+    <message>
+        <source>siebte Stufe</source>
+        <translation>seventh degree</translation>
+    </message>
+    <message>
+        <source>D7</source>
+        <translation>D7</translation>
+    </message>
+    <message>
+        <source>Dominantseptakkord</source>
+        <translation>dominant seventh chord</translation>
+    </message>
+    <message>
+        <source>D9</source>
+        <translation>D9</translation>
+    </message>
+    <message>
+        <source>Dominantseptnonakkord</source>
+        <translation>dominant ninth chord</translation>
+    </message>
+    <message>
+        <source>verkürzter Dominantseptnonakkord</source>
+        <translation>incomplete dominant ninth chord</translation>
+    </message>
+    <message>
+        <source>V%1/%2 · (D%1) → %3</source>
+        <translation>V%1/%2 · (D%1) → %3</translation>
+    </message>
+    <message>
+        <source>Zwischendominante zur %1 (%2)</source>
+        <translation>secondary dominant of the %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>; in %1-Dur: %2</source>
+        <translation>; in %1 major: %2</translation>
+    </message>
+    <message>
+        <source>D̸9</source>
+        <translation>D̸9</translation>
     </message>
 </context>
 <context>
