@@ -7,6 +7,7 @@
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
+#include "shared/view_choices.h"
 #include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
@@ -28,6 +29,7 @@ int main(int argc, char *argv[]) {
   if (!languageError.isEmpty())
     std::fprintf(stderr, "zan-quintenzirkel: %s\n", qPrintable(languageError));
   zan::InstallLanguage(zan::StartLanguage(arguments, zan::LanguageFilePath()));
+  zan::OpenViewChoices(zan::ViewChoicesPath());
 
   zan::MainWindow window;
   // From here on a SIGTERM, SIGHUP or the session's end runs the main window's close sequence.
@@ -36,6 +38,7 @@ int main(int argc, char *argv[]) {
   if (!window.Load() || zan::ProgramEnded()) return zan::ProgramExitCode();
   // The instance lock is held: no other save can be running.
   zan::RemoveInterruptedSaves();
+  zan::RemoveInterruptedViewChoiceWrites();
   const int code = app.exec();
   return zan::ProgramEnded() ? zan::ProgramExitCode() : code;
 }

@@ -23,21 +23,73 @@ constexpr std::pair<std::uint32_t, int> kX11Table[] = {
     // bottom row, starting with the extra key left of Y
     {94, OemLess}, {52, 'Y'}, {53, 'X'}, {54, 'C'}, {55, 'V'}, {56, 'B'}, {57, 'N'}, {58, 'M'},
     {59, OemComma}, {60, OemPeriod}, {61, OemMinus},
-    {65, Space}, {22, 8}, {23, 9}, {36, 13},
+    {65, Space}, {22, Backspace}, {23, Tab}, {36, Return},
     // modifiers
     {50, Shift}, {62, Shift}, {37, Control}, {105, Control}, {64, Menu}, {108, AltGr},
     // function keys
-    {67, 112}, {68, 113}, {69, 114}, {70, 115}, {71, 116}, {72, 117}, {73, 118}, {74, 119},
-    {75, 120}, {76, 121}, {95, 122}, {96, 123},
+    {67, F1}, {68, F2}, {69, F3}, {70, F4}, {71, F5}, {72, F6}, {73, F7}, {74, F8},
+    {75, F9}, {76, F10}, {95, F11}, {96, F12},
     // numeric keypad, by position (the digits whatever the Num Lock state)
-    {90, Numpad0 + 0}, {87, Numpad0 + 1}, {88, Numpad0 + 2}, {89, Numpad0 + 3},
-    {83, Numpad0 + 4}, {84, Numpad0 + 5}, {85, Numpad0 + 6}, {79, Numpad0 + 7},
-    {80, Numpad0 + 8}, {81, Numpad0 + 9}, {63, Multiply}, {86, Add}, {82, Subtract},
-    {91, Decimal}, {106, Divide}, {104, 13},
+    {90, Numpad0}, {87, Numpad1}, {88, Numpad2}, {89, Numpad3},
+    {83, Numpad4}, {84, Numpad5}, {85, Numpad6}, {79, Numpad7},
+    {80, Numpad8}, {81, Numpad9}, {63, Multiply}, {86, Add}, {82, Subtract},
+    {91, Decimal}, {106, Divide}, {104, Return},
     // arrows
-    {113, 37}, {111, 38}, {114, 39}, {116, 40},
+    {113, Left}, {111, Up}, {114, Right}, {116, Down},
 };
 // clang-format on
+
+// Qt key -> key code on the numeric keypad (digits aside).
+constexpr std::pair<int, int> kQtKeypadTable[] = {
+    {Qt::Key_Plus, Add},     {Qt::Key_Minus, Subtract}, {Qt::Key_Asterisk, Multiply},
+    {Qt::Key_Slash, Divide}, {Qt::Key_Comma, Decimal},  {Qt::Key_Period, Decimal},
+    {Qt::Key_Enter, Return},
+};
+
+// Qt key -> key code elsewhere (letters, digits and F keys aside), by the German labels.
+constexpr std::pair<int, int> kQtKeyTable[] = {
+    {Qt::Key_Escape, Escape},
+    {Qt::Key_Space, Space},
+    {Qt::Key_Less, OemLess},
+    {Qt::Key_Greater, OemLess},
+    {Qt::Key_Bar, OemLess},
+    {Qt::Key_Comma, OemComma},
+    {Qt::Key_Semicolon, OemComma},
+    {Qt::Key_Period, OemPeriod},
+    {Qt::Key_Colon, OemPeriod},
+    {Qt::Key_Minus, OemMinus},
+    {Qt::Key_Underscore, OemMinus},
+    {Qt::Key_Plus, OemPlus},
+    {Qt::Key_Asterisk, OemPlus},
+    {Qt::Key_AsciiTilde, OemPlus},
+    {Qt::Key_ssharp, OemSz},
+    {Qt::Key_Question, OemSz},
+    {Qt::Key_Backslash, OemSz},
+    {Qt::Key_Udiaeresis, OemU},
+    {Qt::Key_Odiaeresis, OemO},
+    {Qt::Key_Adiaeresis, OemA},
+    {Qt::Key_NumberSign, OemHash},
+    {Qt::Key_Apostrophe, OemHash},
+    {Qt::Key_Shift, Shift},
+    {Qt::Key_Control, Control},
+    {Qt::Key_Alt, Menu},
+    {Qt::Key_AltGr, AltGr},
+    {Qt::Key_Backspace, Backspace},
+    {Qt::Key_Tab, Tab},
+    {Qt::Key_Return, Return},
+    {Qt::Key_Enter, Return},
+    {Qt::Key_Left, Left},
+    {Qt::Key_Up, Up},
+    {Qt::Key_Right, Right},
+    {Qt::Key_Down, Down},
+};
+
+// Text of the key -> key code, for the symbols of shifted digits and the umlauts.
+constexpr std::pair<char16_t, int> kTextTable[] = {
+    {u'!', '1'},  {u'"', '2'},  {u'§', '3'},  {u'$', '4'},  {u'%', '5'},   {u'&', '6'},
+    {u'/', '7'},  {u'(', '8'},  {u')', '9'},  {u'=', '0'},  {u'ß', OemSz}, {u'ü', OemU},
+    {u'Ü', OemU}, {u'ö', OemO}, {u'Ö', OemO}, {u'ä', OemA}, {u'Ä', OemA},
+};
 
 }  // namespace
 
@@ -48,128 +100,21 @@ int FromX11KeyCode(std::uint32_t code) {
 }
 
 int FromQtKey(int qtKey, bool keypad, const QString &text) {
+  auto find = [](const auto &table, auto what) {
+    for (const auto &[from, to] : table)
+      if (from == what) return to;
+    return 0;
+  };
   if (keypad) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return Numpad0 + (qtKey - Qt::Key_0);
-    switch (qtKey) {
-      case Qt::Key_Plus:
-        return Add;
-      case Qt::Key_Minus:
-        return Subtract;
-      case Qt::Key_Asterisk:
-        return Multiply;
-      case Qt::Key_Slash:
-        return Divide;
-      case Qt::Key_Comma:
-      case Qt::Key_Period:
-        return Decimal;
-      case Qt::Key_Enter:
-        return 13;
-      default:
-        break;
-    }
+    if (const int code = find(kQtKeypadTable, qtKey)) return code;
   }
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return LetterA + (qtKey - Qt::Key_A);
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return Digit0 + (qtKey - Qt::Key_0);
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return F1 + (qtKey - Qt::Key_F1);
-  switch (qtKey) {
-    case Qt::Key_Escape:
-      return Escape;
-    case Qt::Key_Space:
-      return Space;
-    case Qt::Key_Less:
-    case Qt::Key_Greater:
-    case Qt::Key_Bar:
-      return OemLess;
-    case Qt::Key_Comma:
-    case Qt::Key_Semicolon:
-      return OemComma;
-    case Qt::Key_Period:
-    case Qt::Key_Colon:
-      return OemPeriod;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-      return OemMinus;
-    case Qt::Key_Plus:
-    case Qt::Key_Asterisk:
-    case Qt::Key_AsciiTilde:
-      return OemPlus;
-    case Qt::Key_ssharp:
-    case Qt::Key_Question:
-    case Qt::Key_Backslash:
-      return OemSz;
-    case Qt::Key_Udiaeresis:
-      return OemU;
-    case Qt::Key_Odiaeresis:
-      return OemO;
-    case Qt::Key_Adiaeresis:
-      return OemA;
-    case Qt::Key_NumberSign:
-    case Qt::Key_Apostrophe:
-      return OemHash;
-    case Qt::Key_Shift:
-      return Shift;
-    case Qt::Key_Control:
-      return Control;
-    case Qt::Key_Alt:
-      return Menu;
-    case Qt::Key_AltGr:
-      return AltGr;
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    default:
-      break;
-  }
+  if (const int code = find(kQtKeyTable, qtKey)) return code;
   // Shifted digits and other labels that Qt reports by their symbol.
-  if (text.size() == 1) {
-    switch (text.at(0).unicode()) {
-      case u'"':
-        return '2';
-      case u'§':
-        return '3';
-      case u'$':
-        return '4';
-      case u'%':
-        return '5';
-      case u'&':
-        return '6';
-      case u'/':
-        return '7';
-      case u'(':
-        return '8';
-      case u')':
-        return '9';
-      case u'=':
-        return '0';
-      case u'!':
-        return '1';
-      case u'ß':
-        return OemSz;
-      case u'ü':
-      case u'Ü':
-        return OemU;
-      case u'ö':
-      case u'Ö':
-        return OemO;
-      case u'ä':
-      case u'Ä':
-        return OemA;
-      default:
-        break;
-    }
-  }
+  if (text.size() == 1) return find(kTextTable, text.at(0).unicode());
   return 0;
 }
 
@@ -185,7 +130,7 @@ int ShiftState(bool shift, bool control, bool alt, int keyCode, bool isRelease) 
   if (keyCode == Control) control = !isRelease;
   if (keyCode == Menu) alt = !isRelease;
   if (keyCode == AltGr) control = alt = !isRelease;
-  return (shift ? 1 : 0) | (control ? 2 : 0) | (alt ? 4 : 0);
+  return (shift ? ShiftBit : 0) | (control ? CtrlBit : 0) | (alt ? AltBit : 0);
 }
 
 }  // namespace zan::keyboard

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include "keyboard/key_events.h"
 #include "keyboard/keycodes.h"
 #include "keyboard/x11_autorepeat.h"
+#include "keyboard/x11_key_feed.h"
 
 #if QT_CONFIG(xcb) && defined(ZAN_HAVE_XCB_XKB)
 #include <QtGui/qguiapplication_platform.h>
@@ -33,31 +35,48 @@ class Watcher : public QObject {
   QEvent::Type lastType = QEvent::None;
   quint64 lastTime = 0;
   KeyTracker::Key lastKey;
+  QPointer<QObject> lastReceiver;
   bool lastRepeat = false;
 
-  bool SameAsLast(const QKeyEvent *e, const KeyTracker::Key &k) const {
-    // A key event that travels up to the parent widgets passes here once per widget.
-    return e == last && e->type() == lastType && e->timestamp() == lastTime &&
-           k.physical == lastKey.physical;
+  bool SameAsLast(const QObject *receiver, const QKeyEvent *e, const KeyTracker::Key &k) const {
+    // A key event that travels up to the parent widgets passes here once per widget; a new
+    // event (perhaps at the address of the last one) goes to the focus widget again.
+    if (e != last || e->type() != lastType || e->timestamp() != lastTime ||
+        k.physical != lastKey.physical || !lastReceiver || receiver == lastReceiver)
+      return false;
+    for (const QObject *o = lastReceiver->parent(); o; o = o->parent())
+      if (o == receiver) return true;
+    return false;
   }
 
  protected:
-  bool eventFilter(QObject *, QEvent *event) override {
+  bool eventFilter(QObject *receiver, QEvent *event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    // Key events reach a window first and then its focus widget. Only the widget's delivery
+    // counts: an accessibility bridge may take the window's and deliver a copy later.
+    if (!receiver->isWidgetType()) return false;
     auto *e = static_cast<QKeyEvent *>(event);
     const KeyTracker::Key k = KeyOf(e);
-    if (SameAsLast(e, k)) return false;
+    if (SameAsLast(receiver, e, k)) return false;
     last = e;
     lastType = type;
     lastTime = e->timestamp();
     lastKey = k;
+    lastReceiver = receiver;
+    KeyTracker &keys = ProgramKeys();
     if (type == QEvent::KeyPress) {
-      const bool added = ProgramKeys().Press(k);
-      lastRepeat = e->isAutoRepeat() || !added;
+      // The X events are in the tracker already; an event the program made is learnt here.
+      if (!TakeX11Press(k.physical)) keys.Press(k);
+      lastRepeat = e->isAutoRepeat() || !keys.TakePress(k.physical);
     } else {
       lastRepeat = e->isAutoRepeat();
-      if (!lastRepeat) ProgramKeys().Release(k.physical);
+      if (TakeX11Release(k.physical))
+        keys.TakeRelease(k.physical);
+      else if (!lastRepeat) {
+        keys.Release(k.physical);
+        keys.TakeRelease(k.physical);
+      }
     }
     return false;
   }
@@ -73,9 +92,11 @@ void WatchProgramKeys() {
   if (gWatcher || !qApp) return;
   gWatcher = new Watcher(qApp);
   qApp->installEventFilter(gWatcher);
-  RequestDetectableAutoRepeat();
-  // Within the program every release arrives here, whichever window has the keyboard;
-  // while another program has it, they go there.
+  // With auto-repeat as presses only, the X events tell what is down as they happen.
+  if (RequestDetectableAutoRepeat()) StartX11KeyFeed();
+  if (X11KeyFeedRunning()) return;
+  // Otherwise the key events do. Within the program every release arrives here, whichever
+  // window has the keyboard; while another program has it, they go there.
   static bool away = false;
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged, gWatcher, [](QWindow *now) {
     if (!now) {
@@ -103,10 +124,19 @@ int ShiftStateOf(const QKeyEvent *event) {
   const int code = KeyCodeOf(event);
   const bool release = event->type() == QEvent::KeyRelease;
   // The event's own modifiers cannot tell which Shift key went up.
-  if (keys.ShiftDown() || (!release && code == Shift)) state |= 1;
-  if (keys.CtrlDown()) state |= 2;
-  if (keys.AltDown()) state |= 4;
+  if (keys.ShiftDown() || (!release && code == Shift)) state |= ShiftBit;
+  if (keys.CtrlDown()) state |= CtrlBit;
+  if (keys.AltDown()) state |= AltBit;
   return state;
+}
+
+KeyStroke ClassifyKey(const QKeyEvent *event) {
+  KeyStroke k;
+  k.code = KeyCodeOf(event);
+  k.shift = ShiftStateOf(event);
+  k.release = event->type() == QEvent::KeyRelease;
+  k.repeat = IsRepeatKey(event);
+  return k;
 }
 
 std::optional<std::vector<KeyTracker::Key>> KeysDownOnServer() {

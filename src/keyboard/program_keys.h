@@ -1,12 +1,15 @@
 #pragma once
-// The program-wide view of the computer keyboard (keyboard/key_tracker.h), fed by every key
-// event any window of the program receives, and on X11 read again from the X server
-// whenever the program gets the keyboard back, since releases that went to other programs
-// never reach this one.
+// The program-wide view of the computer keyboard (keyboard/key_tracker.h). On X11 it is fed
+// from the X events themselves (keyboard/x11_key_feed.h), with the X server's word on what
+// is down whenever the program gets the keyboard back, since releases that went to other
+// programs never reach this one. Elsewhere, and for key events the program makes itself,
+// it is fed by every key event any widget of the program receives. Each key event that a
+// window acts on is classified once, by ClassifyKey, when it reaches the window.
 #include <optional>
 #include <vector>
 
 #include "keyboard/key_tracker.h"
+#include "keyboard/keycodes.h"
 
 class QKeyEvent;
 
@@ -20,9 +23,13 @@ void WatchProgramKeys();
 // (also when its first press went to another window). Releases: true for auto-repeat.
 bool IsRepeatKey(const QKeyEvent *event);
 
-// The shift bit set (1 Shift, 2 Ctrl, 4 Alt) of a key event, with the keys down anywhere:
-// either Shift key holds Shift, AltGr holds Ctrl and Alt.
+// The shift bit set (ShiftBit, CtrlBit, AltBit) of a key event, with the keys down
+// anywhere: either Shift key holds Shift, AltGr holds Ctrl and Alt.
 int ShiftStateOf(const QKeyEvent *event);
+
+// A key event being delivered now, as the windows act on it: key code, shift state, press
+// or release, repeat.
+KeyStroke ClassifyKey(const QKeyEvent *event);
 
 // What the X server says is down now; no value where that cannot be asked (not X11).
 std::optional<std::vector<KeyTracker::Key>> KeysDownOnServer();

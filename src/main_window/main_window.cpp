@@ -16,6 +16,7 @@
 #include "keyboard/keycodes.h"
 #include "keyboard/program_keys.h"
 #include "main_window/chord_names.h"
+#include "main_window/circle_menus.h"
 #include "main_window/circle_playback.h"
 #include "main_window/harmony.h"
 #include "piano/held_notes.h"
@@ -361,6 +362,8 @@ void MainWindow::WatchPlayBlocks() {
          chordCells[4], chordCells[5], chordCells[6], chordCells[7]});
   watch(ScaleRow, {scaleTitle, scaleCells[0], scaleCells[1], scaleCells[2], scaleCells[3],
                    scaleCells[4], scaleCells[5], scaleCells[6]});
+  // Their right-click menus and the cadence.
+  circleMenus = new CircleMenus(this);
 }
 
 MainWindow::~MainWindow() {
@@ -380,6 +383,7 @@ bool MainWindow::Load() {
   if (ProgramEnded()) return false;  // declined
   // 3. Names for C; the display already shows C major.
   SetNoteNames(0);
+  circleMenus->ShowScale();
   // 4. Centre on the screen (on Wayland the compositor places the window instead).
   if (QScreen *screen = QGuiApplication::primaryScreen()) {
     const QRect avail = screen->geometry();
@@ -413,9 +417,8 @@ void MainWindow::SetNoteNames(int key) {
 
 void MainWindow::onKeySelected(int index) {
   selectedKey_ = index;
-  const KeyScale scale = ScaleOfKey(index);
-  PianoShowScale(ScaleOnKeys{scale.Mask, scale.Tonic});
   SetNoteNames(index);
+  circleMenus->ShowScale();  // spelled as the names just set write the key
   const KeyDisplay d = ComputeKeyDisplay(naming_, index);
   for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(d.Chord[i]);
   scaleCells[0]->setCaption(d.Scale[0]);
@@ -502,18 +505,12 @@ void MainWindow::MarkFittingKeys(std::uint16_t keys) {
 }
 
 void MainWindow::onBlockPressed(int block) {
-  if (!PianoWindowLoaded()) onPianoClicked();  // as the piano button does
-  if (block == ScaleRow) {
-    const std::array<int, 8> keys = ScaleRowKeys(selectedKey_);
-    PianoPlaySequence(keys, scalePaceMs);
-  } else {
-    const std::array<int, 4> keys = ChordBlockKeys(
-        selectedKey_, block == MajorChordBlock ? PlayBlock::MajorChord : PlayBlock::MinorChord);
-    PianoPlayChord(keys);
-  }
+  circleMenus->BlockPressed(block == ScaleRow          ? CircleBlock::ScaleRow
+                            : block == MajorChordBlock ? CircleBlock::MajorChord
+                                                       : CircleBlock::MinorChord);
 }
 
-void MainWindow::onBlockReleased() { PianoStopPlaying(); }
+void MainWindow::onBlockReleased() { circleMenus->BlockReleased(); }
 
 void MainWindow::onExitClicked() { close(); }
 
@@ -549,15 +546,14 @@ void MainWindow::onHelpPressed() {
 void MainWindow::onHelpReleased() { helpButton->setText(QStringLiteral("?")); }
 
 bool MainWindow::onKeyPress(const QKeyEvent *event) {
-  const int keyCode = keyboard::KeyCodeOf(event);
+  const keyboard::KeyStroke key = keyboard::ClassifyKey(event);
   // A held key, also one that closed the piano window or was pressed there, acts once.
-  if (keyboard::IsRepeatKey(event))
-    return keyCode == keyboard::Escape || (keyCode >= 'A' && keyCode <= 'Z');
-  return onKeyDown(keyCode, keyboard::ShiftOf(event));
+  if (key.repeat) return key.code == keyboard::Escape || keyboard::IsLetter(key.code);
+  return onKeyDown(key.code, key.shift);
 }
 
 bool MainWindow::onKeyDown(int keyCode, int) {
-  if (keyCode >= 'A' && keyCode <= 'Z') {
+  if (keyboard::IsLetter(keyCode)) {
     onPianoClicked();
     return true;
   }

@@ -11,6 +11,7 @@
 namespace zan {
 
 struct CentreText;
+class CircleMenus;
 
 // An image that reports a click.
 class ClickImage : public QLabel {
@@ -78,6 +79,8 @@ class MainWindow : public QWidget {
   SSPanel *instrumentListFrame = nullptr;     // Panel3D7
   ClickImage *instrumentListImage = nullptr;  // Image1, starts the instrument list program
   QPixmap exitPressedPicture;                 // Picture1, the exit button while pressed
+  // The blocks' menus and play modes, the cadence, the scale on the piano's keys.
+  CircleMenus *circleMenus = nullptr;
 
   const NoteNaming &naming() const { return naming_; }
   int selectedKey() const { return selectedKey_; }

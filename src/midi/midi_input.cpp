@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+
+#include "midi/jack_probe.h"
 
 #ifdef ZAN_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -32,9 +35,14 @@ class InputBackend {
   // The source ports of others, never the program's own.
   virtual std::vector<Source> sources() = 0;
   virtual bool connect(const std::string &source) = 0;
+  // Whether that source feeds our port now.
+  virtual bool isConnected(const std::string &source) = 0;
   // Called now and then while open; reports sources that went away to the input.
   virtual void check() {}
   virtual bool needsChecks() const { return false; }
+  // The MIDI system under the port ended (a JACK server that stopped): the port is gone and
+  // a new one is wanted once the system is back.
+  virtual bool ended() const { return false; }
 };
 
 namespace {
@@ -70,6 +78,7 @@ class TestBackend final : public InputBackend {
   std::string portName() const override { return "Test input"; }
   std::vector<Source> sources() override { return {{"Test source", true}}; }
   bool connect(const std::string &) override { return true; }
+  bool isConnected(const std::string &) override { return true; }
 
  private:
   TestInputSource &source_;
@@ -165,6 +174,20 @@ class AlsaBackend final : public InputBackend {
     return true;
   }
 
+  bool isConnected(const std::string &source) override {
+    bool connected = false;
+    ForEachPort(seq_, [&](snd_seq_client_info_t *client, snd_seq_port_info_t *port) {
+      const std::string name = std::string(snd_seq_client_info_get_name(client)) + ":" +
+                               snd_seq_port_info_get_name(port);
+      if (connected || name != source) return;
+      const snd_seq_addr_t addr = *snd_seq_port_info_get_addr(port);
+      connected = std::any_of(connected_.begin(), connected_.end(), [&](const snd_seq_addr_t &a) {
+        return a.client == addr.client && a.port == addr.port;
+      });
+    });
+    return connected;
+  }
+
   bool needsChecks() const override { return true; }
   void check() override {
     snd_seq_port_info_t *info = nullptr;
@@ -249,16 +272,6 @@ class AlsaBackend final : public InputBackend {
 #endif
 
 #ifdef ZAN_HAVE_JACK
-void SilentJackMessage(const char *) {}
-
-void QuietJack() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function(SilentJackMessage);
-    jack_set_info_function(SilentJackMessage);
-  });
-}
-
 // Whether a JACK port belongs to a client of ours (our MIDI output, or another instance of
 // the program): JACK names a second client of the same name "ZAN Midi Piano-01". libjack's
 // client pid lookup answers 0 for other clients, so the name decides.
@@ -326,16 +339,27 @@ class JackBackend final : public InputBackend {
     if (shutDown_) return false;
     return jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
   }
+  bool isConnected(const std::string &source) override {
+    return !shutDown_ && jack_port_connected_to(port_, source.c_str()) != 0;
+  }
+  // Checked by the input's timer: a server that ended is looked for again.
+  bool needsChecks() const override { return true; }
+  bool ended() const override { return shutDown_; }
 
  private:
   explicit JackBackend(MidiInput *input) : input_(input) {}
 
   bool start() {
-    client_ = jack_client_open(kClientName, JackNoStartServer, nullptr);
+    // The exact name, so that our port is "ZAN Midi Piano:in"; a second instance of the
+    // program gets the name JACK makes for it.
+    client_ =
+        jack_client_open(kClientName, JackOptions(JackNoStartServer | JackUseExactName), nullptr);
+    if (!client_) client_ = jack_client_open(kClientName, JackNoStartServer, nullptr);
     if (!client_) return false;
     port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!port_ || jack_set_process_callback(client_, &JackBackend::Process, this) != 0 ||
-        jack_set_port_connect_callback(client_, &JackBackend::Connection, this) != 0)
+        jack_set_port_connect_callback(client_, &JackBackend::Connection, this) != 0 ||
+        jack_set_port_registration_callback(client_, &JackBackend::Registration, this) != 0)
       return false;
     jack_on_shutdown(client_, &JackBackend::Shutdown, this);
     return jack_activate(client_) == 0;
@@ -364,6 +388,12 @@ class JackBackend final : public InputBackend {
       backend->input_->deliverSourceLost();
   }
 
+  // JACK's notification thread: a port appeared; the input looks whether it should take it.
+  static void Registration(jack_port_id_t, int registered, void *self) {
+    auto *backend = static_cast<JackBackend *>(self);
+    if (registered && !backend->closing_) backend->input_->sourcesChanged();
+  }
+
   static void Shutdown(void *self) {
     auto *backend = static_cast<JackBackend *>(self);
     backend->shutDown_ = true;
@@ -389,6 +419,7 @@ bool MidiInput::open() { return open(ParseInputSelection(std::getenv("ZAN_MIDI_I
 
 bool MidiInput::open(const InputSelection &selection) {
   close();
+  selection_ = selection;
   if (selection.mode == InputSelection::Mode::None) return false;
   if (g_testSource) {
     if (g_testSource->failOpen) return false;
@@ -402,27 +433,7 @@ bool MidiInput::open(const InputSelection &selection) {
 #ifdef ZAN_HAVE_JACK
   if (auto jack = JackBackend::Open(this)) backends_.push_back(std::move(jack));
 #endif
-  // Every source of every system in source-number order, with the backend that has it.
-  std::vector<std::pair<InputBackend *, InputBackend::Source>> all;
-  for (auto &backend : backends_)
-    for (auto &source : backend->sources()) all.emplace_back(backend.get(), std::move(source));
-  if (selection.mode == InputSelection::Mode::Port) {
-    std::vector<std::string> names;
-    names.reserve(all.size());
-    for (const auto &entry : all) names.push_back(entry.second.name);
-    if (const auto index = ResolveInputPort(selection.port, names);
-        index && all[*index].first->connect(all[*index].second.name))
-      connected_.push_back(all[*index].second.name);
-  } else {
-    // Hardware sources of the first system that has any: a keyboard the sequencer also
-    // bridges into JACK would otherwise sound twice.
-    for (auto &backend : backends_) {
-      for (const auto &[owner, source] : all)
-        if (owner == backend.get() && source.hardware && owner->connect(source.name))
-          connected_.push_back(source.name);
-      if (!connected_.empty()) break;
-    }
-  }
+  connectSources(true);
   if (std::any_of(backends_.begin(), backends_.end(),
                   [](const auto &backend) { return backend->needsChecks(); })) {
     checkTimer_ = new QTimer(this);
@@ -430,6 +441,45 @@ bool MidiInput::open(const InputSelection &selection) {
     checkTimer_->start(500);
   }
   return !backends_.empty();
+}
+
+void MidiInput::connectSources(bool report) {
+  // Every source of every system in source-number order, with the backend that has it.
+  std::vector<std::pair<InputBackend *, InputBackend::Source>> all;
+  for (auto &backend : backends_)
+    if (!backend->ended())
+      for (auto &source : backend->sources()) all.emplace_back(backend.get(), std::move(source));
+  connected_.clear();
+  for (const auto &[owner, source] : all)
+    if (owner->isConnected(source.name)) connected_.push_back(source.name);
+  if (selection_.mode == InputSelection::Mode::Port) {
+    if (!connected_.empty()) return;
+    std::vector<std::string> names;
+    names.reserve(all.size());
+    for (const auto &entry : all) names.push_back(entry.second.name);
+    const auto index = ResolveInputPort(selection_.port, names);
+    if (!index) {
+      if (report) std::fprintf(stderr, "%s\n", NoSuchSourceLine(selection_.port, names).c_str());
+    } else if (all[*index].first->connect(all[*index].second.name)) {
+      connected_.push_back(all[*index].second.name);
+    } else if (report) {
+      std::fprintf(stderr, "zan: ZAN_MIDI_IN \"%s\": the source \"%s\" could not be connected\n",
+                   selection_.port.c_str(), all[*index].second.name.c_str());
+    }
+    return;
+  }
+  // Hardware sources of the first system that has any: a keyboard the sequencer also
+  // bridges into JACK would otherwise sound twice. A keyboard plugged in later joins them.
+  for (auto &backend : backends_) {
+    bool any = false;
+    for (const auto &[owner, source] : all) {
+      if (owner != backend.get() || !source.hardware) continue;
+      any = true;
+      if (!owner->isConnected(source.name) && owner->connect(source.name))
+        connected_.push_back(source.name);
+    }
+    if (any) break;
+  }
 }
 
 void MidiInput::close() {
@@ -462,8 +512,29 @@ void MidiInput::post(const InputEvent &event) {
       Qt::QueuedConnection);
 }
 
+void MidiInput::sourcesChanged() {
+  const unsigned generation = generation_.load(std::memory_order_relaxed);
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation] {
+        if (generation == generation_.load(std::memory_order_relaxed)) connectSources(false);
+      },
+      Qt::QueuedConnection);
+}
+
 void MidiInput::checkSources() {
   for (auto &backend : backends_) backend->check();
+#ifdef ZAN_HAVE_JACK
+  // A JACK server that ended and is back: a new port in the old one's place takes its
+  // sources again. The old client stays unclosed (libjack has let go of it).
+  for (auto &backend : backends_) {
+    if (!backend->ended() || !JackServerRunning()) continue;
+    if (auto fresh = JackBackend::Open(this)) backend = std::move(fresh);
+  }
+#endif
+  // Sources that appeared (a keyboard plugged in), by the rule of the opening; JACK also
+  // says so at once.
+  connectSources(false);
 }
 
 std::vector<std::string> InputSourceNames() {

@@ -1,9 +1,10 @@
 #pragma once
 // MIDI input: the program's own input port "ZAN Midi Piano" on every MIDI system present
 // (ALSA sequencer, JACK), connected by itself to the hardware sources present when it
-// opens, or to the one source ZAN_MIDI_IN names. Incoming bytes are parsed on the MIDI
-// system's thread and the events reach this object's thread through Qt's event queue.
-// Nothing here throws; a MIDI system that cannot start offers no port.
+// opens and to those that appear while it is open, or to the one source ZAN_MIDI_IN names.
+// A JACK server that ends and starts again gets a new port, which takes its sources again. Incoming
+// bytes are parsed on the MIDI system's thread and the events reach this object's thread through
+// Qt's event queue. Nothing here throws; a MIDI system that cannot start offers no port.
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ class MidiInput : public QObject {
 
   // Our own port on each MIDI system ("ZAN Midi Piano:in" on JACK).
   std::vector<std::string> portNames() const;
-  // The sources this input connected itself to on opening.
+  // The sources connected to the input now (on opening, and as sources appear).
   const std::vector<std::string> &connectedSources() const { return connected_; }
 
   // Any thread. Parses bytes from one source (a whole message or any piece of a byte stream;
@@ -47,6 +48,8 @@ class MidiInput : public QObject {
   void deliver(InputParser &parser, const std::uint8_t *bytes, std::size_t count);
   // Any thread: a source went away (unplugged, its client ended, the server stopped).
   void deliverSourceLost();
+  // Any thread: sources may have appeared; they are connected by the rule of the opening.
+  void sourcesChanged();
 
  signals:
   // On this object's thread, in arrival order.
@@ -55,9 +58,13 @@ class MidiInput : public QObject {
  private:
   void post(const InputEvent &event);
   void checkSources();
+  // Connects what the selection wants and is not connected yet; `report` says on standard
+  // error when a named source is not there.
+  void connectSources(bool report);
 
   std::vector<std::unique_ptr<InputBackend>> backends_;
   std::vector<std::string> connected_;
+  InputSelection selection_;
   QTimer *checkTimer_ = nullptr;
   std::atomic<unsigned> generation_{0};
 };

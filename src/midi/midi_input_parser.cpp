@@ -37,10 +37,12 @@ std::optional<InputEvent> Complete(std::uint8_t status, const std::uint8_t *data
       return InputEvent{Kind::ControlChange, channel, data[0], data[1]};
     case 0xC0:
       return InputEvent{Kind::ProgramChange, channel, data[0], 0};
+    case 0xD0:
+      return InputEvent{Kind::ChannelPressure, channel, 0, data[0]};
     case 0xE0:
       return InputEvent{Kind::PitchBend, channel, 0,
                         static_cast<std::uint16_t>(data[0] | (data[1] << 7))};
-    default:  // aftertouch, system common
+    default:  // polyphonic aftertouch, system common
       return std::nullopt;
   }
 }
@@ -82,8 +84,8 @@ std::vector<InputEvent> ParseAll(const std::vector<std::uint8_t> &bytes) {
 }
 
 std::string ToString(const InputEvent &event) {
-  static const char *const names[] = {"NoteOn",        "NoteOff",   "ControlChange",
-                                      "ProgramChange", "PitchBend", "SourceLost"};
+  static const char *const names[] = {"NoteOn",    "NoteOff",    "ControlChange",  "ProgramChange",
+                                      "PitchBend", "SourceLost", "ChannelPressure"};
   return std::string(names[static_cast<int>(event.kind)]) + " ch" +
          std::to_string(event.channel + 1) + " " + std::to_string(event.number) + " " +
          std::to_string(event.value);

@@ -11,12 +11,13 @@ namespace zan::midi {
 
 struct InputEvent {
   enum class Kind : std::uint8_t {
-    NoteOn,         // number: note, value: velocity 1..127
-    NoteOff,        // number: note, value: release velocity (0 for a note on with velocity 0)
-    ControlChange,  // number: controller (64 sustain pedal, 1 modulation, ...), value: 0..127
-    ProgramChange,  // number: program 0..127
-    PitchBend,      // value: 0..16383, 8192 is the centre
-    SourceLost,     // a source connected to the input went away: release what came from it
+    NoteOn,           // number: note, value: velocity 1..127
+    NoteOff,          // number: note, value: release velocity (0 for a note on with velocity 0)
+    ControlChange,    // number: controller (64 sustain pedal, 1 modulation, ...), value: 0..127
+    ProgramChange,    // number: program 0..127
+    PitchBend,        // value: 0..16383, 8192 is the centre
+    SourceLost,       // a source connected to the input went away: release what came from it
+    ChannelPressure,  // value: pressure 0..127
   };
   Kind kind = Kind::NoteOn;
   std::uint8_t channel = 0;  // 0..15, as received
@@ -34,7 +35,7 @@ class InputParser {
   // Takes one byte; returns the event it completes, if any. System real-time bytes are
   // ignored wherever they come, system exclusive is skipped up to its end (or to the next
   // status byte), data bytes without a status are dropped, and messages the piano does not
-  // play (aftertouch, system common) are read to their end and give nothing.
+  // play (polyphonic aftertouch, system common) are read to their end and give nothing.
   std::optional<InputEvent> push(std::uint8_t byte);
 
   // Calls sink(event) for every event the bytes complete.

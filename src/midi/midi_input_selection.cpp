@@ -43,4 +43,19 @@ std::optional<std::size_t> ResolveInputPort(const std::string &port,
   return std::nullopt;
 }
 
+std::string NumberedNames(const std::vector<std::string> &names, std::size_t first) {
+  if (names.empty()) return "none";
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) list += ", ";
+    list += std::to_string(first + i) + " \"" + names[i] + "\"";
+  }
+  return list;
+}
+
+std::string NoSuchSourceLine(const std::string &port, const std::vector<std::string> &names) {
+  return "zan: ZAN_MIDI_IN \"" + port +
+         "\" names no MIDI source; the sources are: " + NumberedNames(names, 1);
+}
+
 }  // namespace zan::midi

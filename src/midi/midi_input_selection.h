@@ -24,4 +24,10 @@ InputSelection ParseInputSelection(const char *text);
 std::optional<std::size_t> ResolveInputPort(const std::string &port,
                                             const std::vector<std::string> &names);
 
+// Names numbered for a message, from `first`: 1 "a:x", 2 "b:y"; "none" for no names.
+std::string NumberedNames(const std::vector<std::string> &names, std::size_t first);
+
+// The one line on standard error for a Port selection that names none of `names`.
+std::string NoSuchSourceLine(const std::string &port, const std::vector<std::string> &names);
+
 }  // namespace zan::midi

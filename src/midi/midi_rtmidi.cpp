@@ -34,7 +34,7 @@ void IgnoreError(RtMidiError::Type, const std::string &, void *) {}
 std::unique_ptr<RtMidiOut> NewOutput(PortApi api) {
   QuietJack();
   try {
-    auto out = std::make_unique<RtMidiOut>(ToRtMidi(api), "ZAN Midi Piano");
+    auto out = std::make_unique<RtMidiOut>(ToRtMidi(api), OutputClientName);
     if (out->getCurrentApi() != ToRtMidi(api)) return nullptr;
     out->setErrorCallback(IgnoreError);
     return out;
@@ -180,21 +180,19 @@ class PortDevice final : public Device {
 
   // A JACK server that ended and started again takes the output port with it: the port is
   // opened again, by its name, once the server and the port are back; the new server is
-  // watched before the port opens on it.
+  // watched before the port opens on it. While the port is gone this looks five times a
+  // second, and a watch of the new server is kept while its port is not there yet.
   void watchJack() {
     watcher_ = std::thread([this] {
+      std::unique_ptr<JackWatch> next;
       std::unique_lock<std::mutex> stop(stopMutex_);
       while (!stopping_) {
-        stopSignal_.wait_for(stop, std::chrono::milliseconds(500),
-                             [this] { return stopping_ || gone_; });
+        const auto pause =
+            isOpen() && !gone_ ? std::chrono::milliseconds(500) : std::chrono::milliseconds(200);
+        stopSignal_.wait_for(stop, pause, [this] { return stopping_ || gone_; });
         if (stopping_) break;
         const bool gone = gone_;
-        bool open = false;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          open = out_ != nullptr;
-        }
-        if (open && !gone) continue;
+        if (isOpen() && !gone) continue;
         stop.unlock();
         if (gone) {
           {
@@ -202,23 +200,32 @@ class PortDevice final : public Device {
             if (out_) KeepForever(std::move(out_));
           }
           watch_.reset();
+          next.reset();  // a watch of an ended server keeps its client
           unwatched_ = false;
           std::lock_guard<std::mutex> lock(stopMutex_);
           gone_ = false;
         }
-        if (JackServerRunning()) {
-          auto watch = std::make_unique<JackWatch>();
-          if (watch->start([this] { signalGone(); })) {
-            if (auto fresh = OpenPortByName(api_, portName_)) {
-              watch_ = std::move(watch);
-              std::lock_guard<std::mutex> lock(mutex_);
-              out_ = std::move(fresh);
-            }
+        if (next && next->serverGone()) next.reset();
+        if (!next) {
+          // Connecting the watch is also the question whether a server runs (bounded).
+          next = std::make_unique<JackWatch>();
+          if (!next->start([this] { signalGone(); })) next.reset();
+        }
+        if (next) {
+          if (auto fresh = OpenPortByName(api_, portName_)) {
+            watch_.reset(next.release());
+            std::lock_guard<std::mutex> lock(mutex_);
+            out_ = std::move(fresh);
           }
         }
         stop.lock();
       }
     });
+  }
+
+  bool isOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return out_ != nullptr;
   }
 
   PortApi api_;

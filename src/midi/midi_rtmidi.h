@@ -11,6 +11,11 @@
 
 namespace zan::midi {
 
+// The client name of the program's MIDI output on the ALSA sequencer and JACK. It differs
+// from the input's "ZAN Midi Piano", so that the input's JACK port keeps that name whichever
+// opens first.
+inline constexpr const char *OutputClientName = "ZAN Midi Piano Ausgang";
+
 // RtMidi's API numbers (RtMidi::Api), kept out of this header.
 enum class PortApi { Alsa, Jack, WindowsMM, CoreMidi };
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -97,6 +98,44 @@ void QuietFluidSynth() {
     for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, SilentLog, nullptr);
   });
+}
+
+// A failed open names what failed on standard error, in one line; the user sees the
+// message box.
+void Say(const std::string &line) { std::fprintf(stderr, "zan: %s\n", line.c_str()); }
+
+// FluidSynth's own audio drivers, for a ZAN_AUDIO that names none.
+std::string FluidDrivers() {
+  std::string list;
+  if (fluid_settings_t *s = new_fluid_settings()) {
+    fluid_settings_foreach_option(s, "audio.driver", &list,
+                                  [](void *data, const char *, const char *option) {
+                                    auto *text = static_cast<std::string *>(data);
+                                    if (!text->empty()) *text += ", ";
+                                    *text += option;
+                                  });
+    delete_fluid_settings(s);
+  }
+  return list;
+}
+
+// Why the ZAN_AUDIO choice gave no sound.
+void SayAudioFailed(const std::string &choice, bool serverHung) {
+  if (choice.empty()) {
+    Say("no audio output opened (PipeWire, PulseAudio, JACK and ALSA were tried)");
+    return;
+  }
+  std::string driver = choice.rfind("fluidsynth:", 0) == 0 ? choice.substr(11) : choice;
+  const std::string drivers = FluidDrivers();
+  const bool known = driver == "pipewire" || driver == "pulseaudio" || driver == "pulse" ||
+                     (", " + drivers + ", ").find(", " + driver + ", ") != std::string::npos;
+  if (!known)
+    Say("ZAN_AUDIO \"" + choice + "\": no such audio output (none, pipewire, pulseaudio, " +
+        drivers + ")");
+  else if (serverHung)
+    Say("ZAN_AUDIO \"" + choice + "\": its sound server does not answer");
+  else
+    Say("ZAN_AUDIO \"" + choice + "\": the output did not open (is its sound server running?)");
 }
 
 // Plays one well-formed short message on the synthesizer.
@@ -332,7 +371,14 @@ bool SynthDevice::open() {
   const auto deadline = Clock::now() + kOpenAudioLimit;
   // A soundfont the user names must be there; the search is for the default only.
   soundFontPath_ = options_.soundFont.empty() ? FindSoundFont() : options_.soundFont;
-  if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) return false;
+  if (!IsFile(soundFontPath_) || !fluid_is_soundfont(soundFontPath_.c_str())) {
+    if (options_.soundFont.empty())
+      Say("no General MIDI soundfont found; ZAN_SOUNDFONT can name one");
+    else
+      Say("ZAN_SOUNDFONT \"" + soundFontPath_ +
+          "\": " + (IsFile(soundFontPath_) ? "not a SoundFont file (.sf2, .sf3)" : "no such file"));
+    return false;
+  }
 
   impl_ = std::make_unique<Impl>();
   const std::vector<audio::AudioOutput> outputs = audio::OutputsFor(options_.audio);
@@ -353,7 +399,10 @@ bool SynthDevice::open() {
     }
   }
   // Nothing left to try when the only outputs asked for did not answer.
-  if (!sink && !silent && next == outputs.size()) return (close(), false);
+  if (!sink && !silent && next == outputs.size()) {
+    SayAudioFailed(options_.audio, pulseHung);
+    return (close(), false);
+  }
   if (sink) sampleRate_ = static_cast<int>(sink->sampleRate());
   impl_->limiter = audio::Limiter(sampleRate_);
 
@@ -369,8 +418,11 @@ bool SynthDevice::open() {
                         FileSize(soundFontPath_) > kDynamicLoadingSize ? 1 : 0);
   impl_->synth = new_fluid_synth(impl_->settings);
   LoadFontsSingleThreaded();
-  if (!impl_->synth || fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED)
+  if (!impl_->synth ||
+      fluid_synth_sfload(impl_->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
+    Say("soundfont \"" + soundFontPath_ + "\": FluidSynth could not load it");
     return (close(), false);
+  }
   // The loader's working buffers (the font's chunks as read, before they became presets and
   // samples) are free now, amid the kept tables: about 2.7 MB of the small GM font.
   ReturnFreedMemory();
@@ -408,6 +460,7 @@ bool SynthDevice::open() {
     if (pulseHung && driver == "pulseaudio") continue;
     if (openFluidDriver(driver, deadline)) return true;
   }
+  SayAudioFailed(options_.audio, pulseHung);
   return (close(), false);
 }
 
@@ -471,7 +524,7 @@ bool SynthDevice::openFluidDriver(const std::string &driver, Clock::time_point d
   fluid_settings_setint(s, "audio.period-size", period);
   fluid_settings_setint(s, "audio.periods", periods);
   fluid_settings_setint(s, "audio.jack.autoconnect", 1);
-  fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano");
+  fluid_settings_setstr(s, "audio.jack.id", "ZAN Midi Piano Audio");  // not the input's name
   fluid_settings_setstr(s, "audio.pulseaudio.media-role", "music");
   // The driver connects to its server inside new_fluid_audio_driver2, unbounded: it runs
   // on a thread of its own, and a driver that answers too late is deleted there.

@@ -34,6 +34,7 @@ void PianoKeyFace::setScaleMark(ScaleMark mark, bool shown) {
 void PianoKeyFace::setNoteLabel(const QString &label) {
   if (label == label_) return;
   label_ = label;
+  UpdateDescription();
   update();
 }
 
@@ -44,7 +45,30 @@ QRectF PianoKeyFace::markRect() const {
   return {cx - d / 2, cy - d / 2, d, d};
 }
 
-QRect PianoKeyFace::labelRect() const { return {1, height() - 22, width() - 2, 11}; }
+QRect PianoKeyFace::labelRect() const {
+  if (black_) return {1, 3, width() - 2, height() - 16};
+  return {1, height() - 23, width() - 2, 12};
+}
+
+namespace {
+
+// Writes `text` into `box`, narrowed (only ever narrowed) to fit.
+void DrawFitted(QPainter &p, const QRectF &box, const QString &text, Qt::Alignment align) {
+  const QFontMetricsF fm(p.font());
+  const double w = fm.horizontalAdvance(text);
+  p.save();
+  if (w > box.width()) {
+    const double sx = box.width() / w;
+    p.translate(box.left(), 0);
+    p.scale(sx, 1.0);
+    p.drawText(QRectF(0, box.top(), w, box.height()), align | Qt::TextSingleLine, text);
+  } else {
+    p.drawText(box, align | Qt::TextSingleLine, text);
+  }
+  p.restore();
+}
+
+}  // namespace
 
 void PianoKeyFace::paintEvent(QPaintEvent *) {
   QPainter p(this);
@@ -55,13 +79,39 @@ void PianoKeyFace::paintEvent(QPaintEvent *) {
     pal.setColor(QPalette::Light, Qt::white);
     pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     qDrawShadePanel(&p, rect(), pal, false, 2);
+  } else if (!black_) {
+    // Neighbouring white keys overlap by a pixel: the higher key's outline is the border.
+    p.setPen(PressedWhiteKeyBorder);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   if (!label_.isEmpty()) {
     QFont f = font();
     f.setPixelSize(9);
+    f.setBold(true);
     p.setFont(f);
-    p.setPen(black_ ? Qt::white : QColor(0x30, 0x30, 0x30));
-    p.drawText(labelRect(), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label_);
+    p.setPen(black_ ? BlackKeyLabelColour : WhiteKeyLabelColour);
+    const QRectF box = labelRect();
+    if (!black_) {
+      DrawFitted(p, box, label_, Qt::AlignHCenter | Qt::AlignBottom);
+    } else {
+      // Letter under letter, squeezed upwards only when the name is long.
+      const QFontMetricsF fm(f);
+      const double line = fm.ascent() - 1;
+      const double need = line * label_.size();
+      const double step = need > box.height() ? box.height() / label_.size() : line;
+      double y = box.bottom() - step * label_.size();
+      for (QChar ch : label_) {
+        p.save();
+        const double sy = step / line;
+        p.translate(0, y);
+        p.scale(1.0, sy);
+        DrawFitted(p, QRectF(box.left(), 0, box.width(), line + 1), QString(ch),
+                   Qt::AlignHCenter | Qt::AlignBottom);
+        p.restore();
+        y += step;
+      }
+    }
   }
   if (markShown()) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -76,6 +126,7 @@ void PianoKeyFace::UpdateDescription() {
   QString d = pressed_ ? QStringLiteral("gedrückt") : QStringLiteral("nicht gedrückt");
   if (mark_ != ScaleMark::None) d += QStringLiteral(", Tonleiter");
   if (mark_ == ScaleMark::Tonic) d += QStringLiteral(", Grundton");
+  if (!label_.isEmpty()) d += QStringLiteral(", Beschriftung ") + label_;
   setAccessibleDescription(d);
 }
 

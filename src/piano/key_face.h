@@ -14,6 +14,12 @@ inline const QColor PressedWhiteKeyTint(0x8C, 0xC8, 0xFF);
 inline const QColor PressedBlackKeyTint(0x1E, 0x5A, 0xB4);
 inline const QColor ScaleMarkColour(0x0A, 0x9A, 0x3C);
 inline const QColor TonicMarkColour(0xFF, 0x82, 0x00);
+// The names written on the keys: black on white keys, white on black keys; both read at a
+// contrast of at least 4.5:1 also on the pressed tints.
+inline const QColor WhiteKeyLabelColour(0x00, 0x00, 0x00);
+inline const QColor BlackKeyLabelColour(0xFF, 0xFF, 0xFF);
+// The outline of a pressed white key, so that two pressed neighbours stay two keys.
+inline const QColor PressedWhiteKeyBorder(0x2A, 0x55, 0x80);
 
 enum class ScaleMark { None, Scale, Tonic };
 
@@ -33,7 +39,9 @@ class PianoKeyFace : public SSPanel {
   void setNoteLabel(const QString &label);
   QString noteLabel() const { return label_; }
 
-  // Where the mark's dot is drawn, in key coordinates (for tests and pictures).
+  // Where the mark's dot is drawn, in key coordinates (for tests and pictures), and the box
+  // the name is written in: across the lower end of a white key, and on a black key letter
+  // under letter above the mark.
   QRectF markRect() const;
   QRect labelRect() const;
 

@@ -9,61 +9,44 @@ int MapIndexOf(int keyCode) {
 }
 
 int RangeOffset(int shift) {
-  if (shift == 2 || shift == 3) return 48;
-  if (shift >= 4 && shift <= 7) return 0;
+  using namespace keyboard;
+  if (shift & AltBit) return 0;
+  if (shift & CtrlBit) return 48;
   return 24;
 }
 
+namespace {
+
+// The keypad digits that step a slider: (key code, slider, step).
+struct SliderKey {
+  int keyCode, slider, step;
+};
+constexpr SliderKey kSliderKeys[] = {
+    {keyboard::Numpad8, 0, +1}, {keyboard::Numpad2, 0, -1},  // volume
+    {keyboard::Numpad7, 1, +1}, {keyboard::Numpad1, 1, -1},  // channel
+    {keyboard::Numpad6, 2, +1}, {keyboard::Numpad4, 2, -1},  // pan: right, left
+    {keyboard::Numpad9, 3, +1}, {keyboard::Numpad3, 3, -1},  // octave
+};
+
+}  // namespace
+
 ControlAction ControlKeyOf(int keyCode) {
+  using namespace keyboard;
   ControlAction a;
-  auto step = [&a](int slider, int by) {
-    a.kind = ControlKind::SliderStep;
-    a.slider = slider;
-    a.step = by;
-  };
-  switch (keyCode) {
-    case 27:
-      a.kind = ControlKind::Unload;
-      break;
-    case 104:  // keypad 8: volume up
-      step(0, +1);
-      break;
-    case 98:  // keypad 2: volume down
-      step(0, -1);
-      break;
-    case 103:  // keypad 7: channel up
-      step(1, +1);
-      break;
-    case 97:  // keypad 1: channel down
-      step(1, -1);
-      break;
-    case 102:  // keypad 6: pan right
-      step(2, +1);
-      break;
-    case 100:  // keypad 4: pan left
-      step(2, -1);
-      break;
-    case 105:  // keypad 9: octave up
-      step(3, +1);
-      break;
-    case 99:  // keypad 3: octave down
-      step(3, -1);
-      break;
-    case 107:
-      a.kind = ControlKind::NextInstrument;
-      break;
-    case 109:
-      a.kind = ControlKind::PreviousInstrument;
-      break;
-    case 112:
-      a.kind = ControlKind::Help;
-      break;
-    default:
-      if (keyCode >= 113 && keyCode <= 123) {
-        a.kind = ControlKind::Preset;
-        a.entry = (keyCode - 113) * 11;
-      }
-      break;
+  for (const SliderKey &k : kSliderKeys)
+    if (k.keyCode == keyCode) {
+      a.kind = ControlKind::SliderStep;
+      a.slider = k.slider;
+      a.step = k.step;
+      return a;
+    }
+  if (keyCode == Escape) a.kind = ControlKind::Unload;
+  if (keyCode == Add) a.kind = ControlKind::NextInstrument;
+  if (keyCode == Subtract) a.kind = ControlKind::PreviousInstrument;
+  if (keyCode == F1) a.kind = ControlKind::Help;
+  if (keyCode >= F2 && keyCode <= F12) {
+    a.kind = ControlKind::Preset;
+    a.entry = (keyCode - F2) * 11;
   }
   return a;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "keyboard/keycodes.h"
+
 namespace zan::piano {
 
 // The 38 note keys (index 17, F, has two), as (key code, map index 0..36). The lower half
@@ -21,12 +23,13 @@ inline constexpr std::array<std::pair<int, int>, 38> NoteKeyTable = {{
 // Map index of a key code, -1 when the key plays no note.
 int MapIndexOf(int keyCode);
 
-// Offset added to the map index, from the shift bit set (1 Shift, 2 Ctrl, 4 Alt): Ctrl two
-// octaves up (48), Alt two down (0), else 24. Shift alone does not move the range.
+// Offset added to the map index, from the shift bit set (keyboard/keycodes.h ShiftBits):
+// Ctrl two octaves up (48), Alt two down (0, also with Ctrl), else 24. Shift alone does not
+// move the range.
 int RangeOffset(int shift);
 
 // True when the shift bit set holds Shift (which sustains on release).
-inline bool ShiftHeld(int shift) { return (shift & 1) != 0; }
+inline bool ShiftHeld(int shift) { return (shift & keyboard::ShiftBit) != 0; }
 
 // What a control key does.
 enum class ControlKind {
@@ -42,8 +45,21 @@ struct ControlAction {
   ControlKind kind = ControlKind::None;
   int slider = -1;  // SliderStep: slider 0 volume, 1 channel, 2 pan, 3 octave
   int step = 0;     // SliderStep: +1 or -1
-  int entry = -1;   // Preset: the instrument entry, (keyCode - 113) * 11
+  int entry = -1;   // Preset: the instrument entry, 11 per F key from F2 (entry 0)
 };
 ControlAction ControlKeyOf(int keyCode);
+
+// Whether a key code is the piano's at all (a note key or a control key); other keys (Tab,
+// arrows, Space) are the focused control's own.
+inline bool IsPianoKey(int keyCode) {
+  return MapIndexOf(keyCode) >= 0 || ControlKeyOf(keyCode).kind != ControlKind::None;
+}
+
+// Whether holding the key acts once only: a note starts once, Escape closes once, F1 shows
+// the help once; slider and instrument steps repeat as the key repeats.
+inline bool ActsOnce(int keyCode) {
+  const ControlKind kind = ControlKeyOf(keyCode).kind;
+  return MapIndexOf(keyCode) >= 0 || kind == ControlKind::Unload || kind == ControlKind::Help;
+}
 
 }  // namespace zan::piano

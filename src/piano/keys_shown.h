@@ -7,8 +7,8 @@ namespace zan::piano {
 
 // The scale of the key selected on the circle (PianoShowScale), marked on the keys.
 inline ScaleOnKeys ShownScale;
-// The two choices of the key bed's menu: "Tonleiter anzeigen" and "Notennamen anzeigen".
-inline bool ScaleMarksShown = true;
-inline bool NoteNamesShown = false;
+// The choices of the key bed's menu ("Tonleiter anzeigen", "Notennamen anzeigen", "Auch
+// schwarze Tasten", the scale of "Tonleiter") are the run's view choices, which are kept for
+// the next start (shared/view_choices.h).
 
 }  // namespace zan::piano

@@ -52,6 +52,12 @@ void PianoPlaySequence(std::span<const int> keyIndices, int paceMs) {
   if (gPianoWindow) gPianoWindow->PlaySequence(keyIndices, paceMs);
 }
 
+void PianoPlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold) {
+  if (gPianoWindow) gPianoWindow->PlaySteps(steps, paceMs, hold);
+}
+
+bool PianoPlaybackRunning() { return gPianoWindow && gPianoWindow->SequenceRunning(); }
+
 void PianoStopPlaying() {
   if (gPianoWindow) gPianoWindow->StopPlaying();
 }

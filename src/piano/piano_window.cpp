@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "keyboard/key_events.h"
 #include "keyboard/program_keys.h"
 #include "midi/midi_input.h"
 #include "midi/midi_service.h"
@@ -29,6 +28,7 @@
 #include "shared/shared.h"
 #include "shared/shared_widgets.h"
 #include "shared/twips.h"
+#include "shared/view_choices.h"
 #include "threed/pictures.h"
 
 namespace zan {
@@ -67,15 +67,17 @@ PianoWindow::PianoWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   IncomingNotes().changed = [] { emit HeldNotesChanged().changed(); };
 
   helpButton->setFocus();
-  keyboard::WatchProgramKeys();
-  shiftWatch_ = new QTimer(this);
-  shiftWatch_->setInterval(50);
-  connect(shiftWatch_, &QTimer::timeout, this, [this] {
-    CheckKeyboard();
-    CheckShiftUp();
-  });
-  connect(qApp, &QApplication::focusChanged, this, [this] { CheckKeyboard(); });
-  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { CheckKeyboard(); });
+  keyboard_ = new KeyboardFocus(this, instrumentSelector, KeyboardActions());
+}
+
+KeyboardFocus::Actions PianoWindow::KeyboardActions() {
+  return {[this] { return unloading_; },
+          [this] {
+            const bool was = dragging_;
+            EndDrag();
+            return was;
+          },
+          [this] { ReleaseAllNotes(); }};
 }
 
 PianoWindow::~PianoWindow() {
@@ -116,6 +118,8 @@ void PianoWindow::Unload() {
   unloading_ = true;
   EndDrag();
   // Nothing may keep sounding once the output is closed.
+  sequenceTimer_.stop();
+  ReleaseNotesOf(NoteOwner::Playback);
   ReleaseAllNotes();
   midiInput->close();
   ApplyInputAction(IncomingNotes().ReleaseAll());
@@ -138,66 +142,77 @@ void PianoWindow::closeEvent(QCloseEvent *event) {
 
 void PianoWindow::PlayKey(int index) {
   if (SelectorFocused) volumeSlider->setFocus(Qt::OtherFocusReason);
+  StartNote(index, NoteOwner::Keys);
+}
+
+void PianoWindow::StartNote(int index, NoteOwner owner) {
   const int channel = CurrentChannel;
   const auto c = static_cast<std::size_t>(channel);
   const int note = index + ChannelOctave[c];
-  if (CheckNoteStart(note) != NoteStart::Start) return;
+  if (CheckNoteStart(note, owner) != NoteStart::Start) return;
   if (index >= 0 && index < KeyCount) {
     playMarker->move(TwipRect(MarkerLeft(index), MarkerTop, MarkerSize, MarkerSize).topLeft());
     playMarker->show();
     SetKeyPressed(index, true);
   }
-  SendMidiMessage(NoteOnMessage(channel, note, ChannelVolume[c]));
-  RecordHeldNote(note, channel, index);
+  // The circle's playback does not strike again what a key or the MIDI keyboard holds; it
+  // holds the note too, so that it sounds until the last of them lets go.
+  if (owner == NoteOwner::Keys || !NoteSounds(note, channel))
+    SendMidiMessage(NoteOnMessage(channel, note, ChannelVolume[c]));
+  RecordHeldNote(note, channel, index, owner);
   emit HeldNotesChanged().changed();
 }
 
-void PianoWindow::ReleaseAllNotes() {
-  for (int k = 0; k < HeldCount; ++k) {
-    const HeldNote &held = HeldNotes[static_cast<std::size_t>(k)];
-    // What the MIDI input still holds keeps sounding and stays down.
-    if (!IncomingNotes().Sounds(held.note, held.channel)) SendMidiMessage(NoteOffMessage(held));
-    if (held.keyIndex >= 0 && held.keyIndex < KeyCount && !IncomingNotes().HoldsKey(held.keyIndex))
-      SetKeyPressed(held.keyIndex, false);
-  }
-  playMarker->hide();
-  playbackSounding_ = false;
-  if (HeldCount == 0) return;
-  HeldCount = 0;
-  emit HeldNotesChanged().changed();
+void PianoWindow::ReleaseAllNotes() { ReleaseNotesOf(NoteOwner::Keys); }
+
+void PianoWindow::ReleaseNotesOf(NoteOwner owner) {
+  const HeldRelease release = ReleaseHeldNotes(owner);
+  for (const MidiMessage &m : release.messages) SendMidiMessage(m);
+  for (int key : release.raiseKeys) SetKeyPressed(key, false);
+  if (HeldCount == 0) playMarker->hide();
+  if (release.changed) emit HeldNotesChanged().changed();
 }
 
 void PianoWindow::PlayChord(std::span<const int> keyIndices) {
   sequenceTimer_.stop();
-  ReleaseAllNotes();
-  for (int index : keyIndices) PlayKey(index);
-  playbackSounding_ = true;
+  ReleaseNotesOf(NoteOwner::Playback);
+  for (int index : keyIndices) StartNote(index, NoteOwner::Playback);
 }
 
 void PianoWindow::PlaySequence(std::span<const int> keyIndices, int paceMs) {
+  std::vector<std::vector<int>> steps;
+  for (int index : keyIndices) steps.push_back({index});
+  PlaySteps(steps, paceMs, false);
+}
+
+void PianoWindow::PlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold) {
   sequenceTimer_.stop();
-  ReleaseAllNotes();
-  sequence_.assign(keyIndices.begin(), keyIndices.end());
+  ReleaseNotesOf(NoteOwner::Playback);
+  sequence_.assign(steps.begin(), steps.end());
   sequenceNext_ = 0;
+  sequenceHold_ = hold;
   if (sequence_.empty()) return;
+  // What is heard is measured against the pace: no coarse timer slack.
+  sequenceTimer_.setTimerType(Qt::PreciseTimer);
   sequenceTimer_.start(paceMs);
   SequenceStep();
 }
 
 void PianoWindow::SequenceStep() {
-  ReleaseAllNotes();
+  if (!sequenceHold_) ReleaseNotesOf(NoteOwner::Playback);
   if (unloading_ || sequenceNext_ >= sequence_.size()) {
     sequenceTimer_.stop();
     return;
   }
-  PlayKey(sequence_[sequenceNext_++]);
-  playbackSounding_ = true;
+  for (int index : sequence_[sequenceNext_++]) StartNote(index, NoteOwner::Playback);
+  // Held groups sound on until the stop; nothing is left to time.
+  if (sequenceHold_ && sequenceNext_ >= sequence_.size()) sequenceTimer_.stop();
 }
 
 void PianoWindow::StopPlaying() {
   sequenceTimer_.stop();
-  // Only what the playback started: notes played since on the keys are released their own way.
-  if (playbackSounding_) ReleaseAllNotes();
+  // Only what the playback started: notes played on the keys are released their own way.
+  ReleaseNotesOf(NoteOwner::Playback);
 }
 
 void PianoWindow::PianoKeyDown(int keyCode, int shift) {
@@ -277,6 +292,8 @@ void PianoWindow::onVolumeChanged() {
 void PianoWindow::onChannelChanged() {
   CurrentChannel = static_cast<std::int16_t>(channelSlider->value());
   SetFrameCaption(channelFrame, ChannelCaption(CurrentChannel));
+  // What the MIDI keyboard's wheels left on the old channel goes back to rest there.
+  ApplyInputAction(IncomingNotes().ChannelChanged(CurrentChannel));
   // Each assignment runs that control's own procedure when the value differs.
   const ControlValues v = ClampForControls(CurrentChannel);
   instrumentSelector->setCurrentIndex(v.Instrument);
@@ -308,17 +325,20 @@ void PianoWindow::SetKeyPressed(int index, bool pressed) {
 }
 
 void PianoWindow::UpdateKeyNames() {
-  // A key is announced by the note it sounds with the octave shown, and white keys are
-  // written with the same name, the Cs with their octave ("C4" is middle C).
+  // A key is announced by the note it sounds with the octave shown. The names written on the
+  // keys are those of the scale shown and of the key selected on the circle ("Eis" in Fis
+  // major), a plain C with its octave ("C4" is middle C).
+  const ViewChoices &c = CurrentViewChoices();
   const int offset = 12 * octaveSlider->value();
   for (int i = 0; i < KeyCount; ++i) {
     PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
     const int note = i + offset;
     key->setAccessibleName(NoteName(note));
     QString label;
-    if (NoteNamesShown && !IsBlackKey(i)) {
-      label = PitchClassName(note);
-      if (note % 12 == 0) label += QString::number(note / 12 - 1);
+    if (c.NoteNames && (!IsBlackKey(i) || c.BlackKeyNames)) {
+      label = ShownScale.Names[static_cast<std::size_t>(note % 12)];
+      if (label.isEmpty()) label = PitchClassName(note);
+      if (label == QLatin1String("C")) label += QString::number(note / 12 - 1);
     }
     key->setNoteLabel(label);
   }
@@ -332,25 +352,50 @@ void PianoWindow::UpdateScaleMarks() {
     const ScaleMark mark = pc == scale.Tonic         ? ScaleMark::Tonic
                            : (scale.Mask >> pc) & 1u ? ScaleMark::Scale
                                                      : ScaleMark::None;
-    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, ScaleMarksShown);
+    keys[static_cast<std::size_t>(i)]->setScaleMark(mark, CurrentViewChoices().ScaleMarks);
   }
 }
 
 void PianoWindow::ShowScale(const ScaleOnKeys &scale) {
   ShownScale = scale;
   UpdateScaleMarks();
+  UpdateKeyNames();
+  const auto chosen = static_cast<std::size_t>(CurrentViewChoices().Scale);
+  if (!scaleActions[chosen]->isChecked()) scaleActions[chosen]->setChecked(true);
 }
 
 void PianoWindow::SetScaleMarksShown(bool shown) {
-  ScaleMarksShown = shown;
+  CurrentViewChoices().ScaleMarks = shown;
+  SaveViewChoices();
   if (scaleMarksAction->isChecked() != shown) scaleMarksAction->setChecked(shown);
   UpdateScaleMarks();
 }
 
 void PianoWindow::SetNoteNamesShown(bool shown) {
-  NoteNamesShown = shown;
+  CurrentViewChoices().NoteNames = shown;
+  SaveViewChoices();
   if (noteNamesAction->isChecked() != shown) noteNamesAction->setChecked(shown);
   UpdateKeyNames();
+}
+
+void PianoWindow::SetBlackKeyNamesShown(bool shown) {
+  CurrentViewChoices().BlackKeyNames = shown;
+  SaveViewChoices();
+  if (blackKeyNamesAction->isChecked() != shown) blackKeyNamesAction->setChecked(shown);
+  // The black keys' names come in addition to the white keys'.
+  if (shown && !CurrentViewChoices().NoteNames) SetNoteNamesShown(true);
+  UpdateKeyNames();
+}
+
+void PianoWindow::ChooseScale(ScaleKind kind) {
+  QAction *a = scaleActions[static_cast<std::size_t>(kind)];
+  if (!a->isChecked()) a->setChecked(true);
+  // The main window spells the scale for the selected key and sends it back (ShowScale).
+  ChooseScaleOnKeys(static_cast<int>(kind));
+}
+
+void PianoWindow::onScaleActionTriggered(QAction *action) {
+  ChooseScale(static_cast<ScaleKind>(action->data().toInt()));
 }
 
 void PianoWindow::PopupKeyMenu(const QPoint &globalPos) { keyMenu->popup(globalPos); }
@@ -409,40 +454,36 @@ bool PianoWindow::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
     case QEvent::FocusIn:
       SelectorFocused = (watched == instrumentSelector);
-      CheckKeyboard();
+      keyboard_->Check();
       break;
     case QEvent::FocusOut:  // also when a pop-up menu takes the keyboard
-      CheckKeyboard();
+      keyboard_->Check();
       break;
-    case QEvent::KeyPress: {
-      if (watched == instrumentSelector) break;
-      auto *ke = static_cast<QKeyEvent *>(event);
-      const int code = keyboard::KeyCodeOf(ke);
-      const ControlKind kind = ControlKeyOf(code).kind;
-      const bool ours = MapIndexOf(code) >= 0 || kind != ControlKind::None;
-      if (!ours) break;  // Tab, arrows, Space: the control's own
-      // A held key, also one first pressed in another window, starts no note and does not
-      // close the window or open the help again; the slider and instrument steps repeat,
-      // as holding the key should.
-      if (keyboard::IsRepeatKey(ke) &&
-          (MapIndexOf(code) >= 0 || kind == ControlKind::Unload || kind == ControlKind::Help))
-        return true;
-      PianoKeyDown(code, keyboard::ShiftStateOf(ke));
-      return true;
-    }
-    case QEvent::KeyRelease: {
-      if (watched == instrumentSelector) break;
-      auto *ke = static_cast<QKeyEvent *>(event);
-      // Held keys repeat as release-and-press pairs: such a release is not a release.
-      if (ke->isAutoRepeat()) return true;
-      const int code = keyboard::KeyCodeOf(ke);
-      PianoKeyUp(code, keyboard::ShiftStateOf(ke));
-      return MapIndexOf(code) >= 0 || ControlKeyOf(code).kind != ControlKind::None;
-    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      // The selector keeps its keys: its own list navigation handles them.
+      if (watched != instrumentSelector)
+        return OnKey(keyboard::ClassifyKey(static_cast<QKeyEvent *>(event)));
+      break;
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool PianoWindow::OnKey(const keyboard::KeyStroke &key) {
+  if (key.release) {
+    // Held keys may repeat as release-and-press pairs: such a release is not a release.
+    if (key.repeat) return true;
+    PianoKeyUp(key.code, key.shift);
+    return IsPianoKey(key.code);
+  }
+  if (!IsPianoKey(key.code)) return false;  // Tab, arrows, Space: the control's own
+  // A held key, also one first pressed in another window, starts no note and does not
+  // close the window or open the help again; the slider and instrument steps repeat.
+  if (key.repeat && ActsOnce(key.code)) return true;
+  PianoKeyDown(key.code, key.shift);
+  return true;
 }
 
 bool PianoWindow::event(QEvent *event) {
@@ -455,72 +496,12 @@ bool PianoWindow::event(QEvent *event) {
     case QEvent::WindowStateChange:
     case QEvent::Show:
     case QEvent::Hide:
-      CheckKeyboard();
+      keyboard_->Check();
       break;
     default:
       break;
   }
   return result;
-}
-
-bool PianoWindow::HasKeyboard() const {
-  if (unloading_ || !isVisible() || isMinimized() || !isActiveWindow()) return false;
-  if (QApplication::activePopupWidget()) return false;  // the selector's list, a pop-up menu
-  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) return false;
-  const QWidget *focus = QApplication::focusWidget();
-  // The selector keeps its keys to itself.
-  return focus && focus->window() == this && focus != instrumentSelector;
-}
-
-void PianoWindow::CheckKeyboard() {
-  const bool now = HasKeyboard();
-  if (now == hasKeyboard_) return;
-  hasKeyboard_ = now;
-  if (now)
-    KeyboardBack();
-  else
-    KeyboardLost();
-}
-
-void PianoWindow::KeyboardLost() {
-  // A drag whose button release will never arrive here (a message box took over) ends as a
-  // release on a key.
-  if (dragging_) {
-    EndDrag();
-    ReleaseAllNotes();
-  }
-  keyboard::RereadProgramKeys();
-  if (!keyboard::ProgramKeys().AnyDown()) return;
-  // The keys down are released here, as far as the piano is concerned; a Shift key still
-  // down keeps sustaining until it comes up. Without a way to ask the platform, that is
-  // learnt from this program's other windows while one of them has the keyboard.
-  if (keyboard::ProgramKeys().ShiftDown() &&
-      (keyboard::KeysDownOnServer() || QGuiApplication::focusWindow())) {
-    awaitingShiftUp_ = true;
-    shiftWatch_->start();
-    return;
-  }
-  ReleaseAllNotes();
-}
-
-void PianoWindow::KeyboardBack() {
-  keyboard::RereadProgramKeys();
-  CheckShiftUp();
-  // From now on a Shift release arrives here.
-  awaitingShiftUp_ = false;
-  shiftWatch_->stop();
-}
-
-void PianoWindow::CheckShiftUp() {
-  if (!awaitingShiftUp_) return;
-  const bool platformKnows = keyboard::KeysDownOnServer().has_value();
-  if (platformKnows) keyboard::RereadProgramKeys();
-  const bool shiftUp = !keyboard::ProgramKeys().ShiftDown() ||
-                       (!platformKnows && !QGuiApplication::focusWindow() && !hasKeyboard_);
-  if (!shiftUp) return;
-  awaitingShiftUp_ = false;
-  shiftWatch_->stop();
-  ReleaseAllNotes();
 }
 
 }  // namespace zan

@@ -8,12 +8,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "keyboard/keycodes.h"
 #include "piano/key_face.h"
 #include "piano/key_geometry.h"
+#include "piano/keyboard_focus.h"
 #include "shared/forms.h"
+#include "shared/view_choices.h"
 #include "threed/threed.h"
 
 class QAction;
@@ -30,6 +34,7 @@ struct InputEvent;
 }  // namespace zan::midi
 namespace zan::piano {
 struct InputAction;
+enum class NoteOwner : std::uint8_t;
 }  // namespace zan::piano
 
 namespace zan {
@@ -74,17 +79,30 @@ class PianoWindow : public QWidget {
   // Playing from the circle (shared/forms.h): the chord and sequence playback.
   void PlayChord(std::span<const int> keyIndices);
   void PlaySequence(std::span<const int> keyIndices, int paceMs);
+  void PlaySteps(std::span<const std::vector<int>> steps, int paceMs, bool hold);
   void StopPlaying();
   bool SequenceRunning() const { return sequenceTimer_.isActive(); }
+  // The time between the groups of the running sequence, in milliseconds.
+  int SequencePaceMs() const { return sequenceTimer_.interval(); }
 
-  // What the keys show: the scale marks of a key (0..11) and the note names on white keys.
+  // What the keys show: the scale marks of a key (0..11) and the note names, spelled as the
+  // scale and the key write them.
   void ShowScale(const ScaleOnKeys &scale);
   void SetScaleMarksShown(bool shown);
   void SetNoteNamesShown(bool shown);
-  // The key bed's menu (right click): "Tonleiter anzeigen", "Notennamen anzeigen".
+  // Names on the black keys as well (which shows the names on all keys).
+  void SetBlackKeyNamesShown(bool shown);
+  // The scale the keys mark, one of the submenu "Tonleiter": the main window shows it.
+  void ChooseScale(ScaleKind kind);
+  // The key bed's menu (right click): "Tonleiter anzeigen", the submenu "Tonleiter",
+  // "Notennamen anzeigen", "Auch schwarze Tasten". The choices hold for the run and are kept
+  // for the next start.
   QMenu *keyMenu = nullptr;
   QAction *scaleMarksAction = nullptr;
   QAction *noteNamesAction = nullptr;
+  QAction *blackKeyNamesAction = nullptr;  // "Auch schwarze Tasten"
+  QMenu *scaleMenu = nullptr;              // "Tonleiter": the nine scales, the chosen checked
+  std::array<QAction *, ScaleKindCount> scaleActions{};
   void PopupKeyMenu(const QPoint &globalPos);
 
   // Sound controls.
@@ -151,31 +169,31 @@ class PianoWindow : public QWidget {
   static void SetFrameCaption(QGroupBox *frame, const QString &caption);
   void SetKeyPressed(int index, bool pressed);
   void UpdateKeyNames();
+  void onScaleActionTriggered(QAction *action);
   void UpdateScaleMarks();
   void SequenceStep();
   void RunControlKey(int keyCode);
   void EndDrag();
   void ApplyInputAction(const piano::InputAction &action);
+  // Starts a note for its owner (PlayKey for the keys), and releases one owner's notes.
+  void StartNote(int index, piano::NoteOwner owner);
+  void ReleaseNotesOf(piano::NoteOwner owner);
 
-  // The keyboard leaving the window: what is down then counts as released here.
-  bool HasKeyboard() const;
-  void CheckKeyboard();
-  void KeyboardLost();
-  void KeyboardBack();
-  void CheckShiftUp();
+  // A key pressed or released while a button or slider has the focus; whether it is taken.
+  bool OnKey(const keyboard::KeyStroke &key);
+  // What the keyboard's leaving the window does here.
+  KeyboardFocus::Actions KeyboardActions();
 
   QProxyStyle *sliderStyle_ = nullptr;
   bool dragging_ = false;
   bool unloading_ = false;
-  bool hasKeyboard_ = false;
-  bool awaitingShiftUp_ = false;  // notes sustained by a Shift key held when the keyboard left
-  QTimer *shiftWatch_ = nullptr;
-  // Playback from the circle: the keys of a running sequence and the next one's place, and
-  // whether notes it started may still sound.
+  KeyboardFocus *keyboard_ = nullptr;
+  // Playback from the circle: the groups of keys of a running sequence and the next one's
+  // place, and whether the groups are held together.
   QTimer sequenceTimer_;
-  std::vector<int> sequence_;
+  std::vector<std::vector<int>> sequence_;
   std::size_t sequenceNext_ = 0;
-  bool playbackSounding_ = false;
+  bool sequenceHold_ = false;
 };
 
 // The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).

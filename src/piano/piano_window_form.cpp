@@ -1,6 +1,7 @@
 // The form of the piano window: each control in its place (in twips), with its caption, its
 // name in the form design (objectName, "Name_index" for an element of a control array) and
 // the name a screen reader announces, connected to its handler.
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include "piano/keys_shown.h"
 #include "piano/piano_window.h"
 #include "shared/twips.h"
+#include "shared/view_choices.h"
 #include "threed/palette.h"
 #include "threed/pictures.h"
 #include "threed/scroll_style.h"
@@ -166,6 +168,8 @@ void PianoWindow::Form::BuildSettingsStrip(PianoWindow &w) {
   selector->setGeometry(SelectorPlace.rect());
   selector->setEditable(false);
   selector->setMaxVisibleItems(16);
+  // A click opens its list without taking the keyboard from the keys; Tab reaches it.
+  selector->setFocusPolicy(Qt::TabFocus);
   selector->setAccessibleName(QStringLiteral("Instrument"));
   w.instrumentSelector = selector;
 
@@ -226,16 +230,35 @@ void PianoWindow::Form::BuildKeyBed(PianoWindow &w) {
 }
 
 void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
+  const ViewChoices &c = CurrentViewChoices();
   w.keyMenu = new QMenu(&w);
   w.keyMenu->setObjectName(QStringLiteral("keyMenu"));
   w.scaleMarksAction = w.keyMenu->addAction(QStringLiteral("Tonleiter anzeigen"));
   w.scaleMarksAction->setCheckable(true);
-  w.scaleMarksAction->setChecked(ScaleMarksShown);
+  w.scaleMarksAction->setChecked(c.ScaleMarks);
+  w.scaleMenu = w.keyMenu->addMenu(QStringLiteral("Tonleiter"));
+  w.scaleMenu->setObjectName(QStringLiteral("scaleMenu"));
+  auto *scales = new QActionGroup(w.scaleMenu);
+  scales->setExclusive(true);
+  for (int i = 0; i < ScaleKindCount; ++i) {
+    QAction *a = w.scaleMenu->addAction(ScaleKindText(static_cast<ScaleKind>(i)));
+    a->setCheckable(true);
+    a->setChecked(static_cast<int>(c.Scale) == i);
+    a->setData(i);
+    scales->addAction(a);
+    w.scaleActions[static_cast<std::size_t>(i)] = a;
+  }
+  w.keyMenu->addSeparator();
   w.noteNamesAction = w.keyMenu->addAction(QStringLiteral("Notennamen anzeigen"));
   w.noteNamesAction->setCheckable(true);
-  w.noteNamesAction->setChecked(NoteNamesShown);
+  w.noteNamesAction->setChecked(c.NoteNames);
+  w.blackKeyNamesAction = w.keyMenu->addAction(QStringLiteral("Auch schwarze Tasten"));
+  w.blackKeyNamesAction->setCheckable(true);
+  w.blackKeyNamesAction->setChecked(c.BlackKeyNames);
   connect(w.scaleMarksAction, &QAction::toggled, &w, &PianoWindow::SetScaleMarksShown);
   connect(w.noteNamesAction, &QAction::toggled, &w, &PianoWindow::SetNoteNamesShown);
+  connect(w.blackKeyNamesAction, &QAction::toggled, &w, &PianoWindow::SetBlackKeyNamesShown);
+  connect(scales, &QActionGroup::triggered, &w, &PianoWindow::onScaleActionTriggered);
 }
 
 void PianoWindow::Form::BuildButtons(PianoWindow &w) {

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 
+#include "midi/midi_input_selection.h"
 #include "midi/midi_service.h"
 #include "shared/shared.h"
 
@@ -33,8 +35,11 @@ void ShowOpenFailure() {
 void OpenMidiOut() {
   // ZAN_MIDI_OUT picks another device than 0: a device number or part of a port name.
   if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection) {
-    const auto device = midi::ResolveDeviceSelection(selection);
+    const std::vector<std::string> names = midi::ListDeviceNames();
+    const auto device = midi::ResolveDeviceSelection(selection, names);
     if (!device) {
+      std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\" names no MIDI output; the outputs are: %s\n",
+                   selection, midi::NumberedNames(names, 0).c_str());
       CloseMidiOut();
       ShowOpenFailure();
       return;
@@ -43,7 +48,12 @@ void OpenMidiOut() {
   }
   midi::MidiOutput &output = SharedMidiOutput();
   const midi::ErrorCode result = output.open(MidiDeviceId);
-  if (result != midi::NoError) ShowOpenFailure();
+  if (result == midi::NoError) return;
+  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection)
+    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", selection,
+                 int(MidiDeviceId),
+                 result == midi::ErrBadDeviceId ? "is not there" : "did not open");
+  ShowOpenFailure();
 }
 
 }  // namespace zan

@@ -10,6 +10,7 @@
 #include "piano/input_notes.h"
 #include "piano/keys_shown.h"
 #include "shared/shared.h"
+#include "shared/view_choices.h"
 
 namespace zan {
 
@@ -28,8 +29,7 @@ inline void ResetProgramState() {
   piano::IncomingNotes() = piano::InputNotes{};
   piano::IncomingNotes().changed = std::move(changed);
   piano::ShownScale = {};
-  piano::ScaleMarksShown = true;
-  piano::NoteNamesShown = false;
+  CurrentViewChoices() = {};        // the menus' choices, without their file
   keyboard::ProgramKeys().Clear();  // no key is down
 }
 

@@ -219,3 +219,48 @@ def right_of(nodes, anchor, tolerance=6):
 
 __all__ = ["Node", "applications", "application_of", "walk", "windows", "window", "no_window",
            "find", "find_one", "dump", "right_of", "RigError"]
+
+
+class Listener:
+    """An accessibility client that listens as a screen reader does: a process of its own
+    (like Orca) registers for focus and showing changes on the bus, which makes Qt's bridge
+    ask the bus about every key event before the program sees it."""
+
+    CODE = ("import pyatspi\n"
+            "def heard(event):\n"
+            "    print('event', flush=True)\n"
+            "for kind in ('object:state-changed:focused', 'object:state-changed:showing'):\n"
+            "    pyatspi.Registry.registerEventListener(heard, kind)\n"
+            "print('listening', flush=True)\n"
+            "pyatspi.Registry.start()\n")
+
+    def __init__(self, env):
+        import subprocess
+
+        self.proc = subprocess.Popen(["/usr/bin/python3", "-c", self.CODE], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.proc.stdout.readline()
+        if line.strip() != b"listening":
+            self.close()
+            raise RigError("the accessibility listener did not start")
+        import threading
+
+        self.events = 0
+        threading.Thread(target=self._count, daemon=True).start()
+
+    def _count(self):
+        for line in self.proc.stdout:
+            if line.strip() == b"event":
+                self.events += 1
+
+    def heard(self):
+        """How many events of the program the client has heard."""
+        return self.events
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(3)
+            except Exception:
+                self.proc.kill()

@@ -15,7 +15,7 @@ import audio  # noqa: E402
 import scenarios  # noqa: E402
 from scenarios import check, equal, hold, is_pressed, key_pressed, let_go, open_piano  # noqa: E402
 from session import K, MAIN, PIANO, SETTINGS, Session  # noqa: E402
-from zanrig import MapWatcher, poll  # noqa: E402
+from zanrig import MapWatcher, RigError, poll  # noqa: E402
 
 # Only the scenarios of this file.
 for name in list(scenarios.SCENARIOS):
@@ -240,6 +240,147 @@ def drag_interrupted_by_help(s: Session):
         released = s.mark()
         s.rig.mouse_up()
         s.expect_silence(released, f"key {index} released after the help box")
+
+
+def help_box_at_first_press(s: Session, what):
+    """F1, pressed once, shows the help box; Return closes it again."""
+    piano = s.xwindow(PIANO)
+    s.rig.key(K["F1"])
+    box = message_box(s, PIANO)
+    check(any("<" in n.name for n in a11y.find(box, role="label")),
+          f"{what}: the help box does not show the keyboard help")
+    box_window = poll("the help box's X window",
+                      lambda: [w for w in s.rig.visible_windows(PIANO) if w != piano], 5)[0]
+    s.rig.focus(box_window)
+    s.rig.key(K["Return"])
+    poll(f"{what}: the help box to close",
+         lambda: not any(w.name == PIANO and w.role in ("alert", "dialog") and w.showing
+                         for w in a11y.windows(s.app)), 5)
+    s.rig.focus(piano)
+
+
+def escape_closes_at_first_press(s: Session, what):
+    s.rig.key(K["Escape"])
+    try:
+        a11y.no_window(s.app, PIANO, 3)
+    except RigError:
+        raise AssertionError(f"{what}: the first Escape left the piano open")
+    check(s.program.running(), f"{what}: Escape in the piano ended the program")
+
+
+def open_piano_by_button(s: Session):
+    s.focus(MAIN)
+    s.click_button("Piano")
+    return s.piano()
+
+
+@scenario
+def escape_and_f1_with_screen_reader(s: Session):
+    """With an accessibility client listening on the bus (as a screen reader does), F1 in
+    the piano shows the help at the first press and Escape closes the piano at the first
+    press, the piano opened by a letter or by its button, and Escape also when it comes
+    at once after the piano took the keyboard."""
+    listener = a11y.Listener(s.rig.env)
+    try:
+        s.recorder()
+        s.start_to_main()
+        for n in range(4):
+            how = "by a letter" if n % 2 == 0 else "by its button"
+            what = f"round {n + 1}, the piano opened {how}"
+            if n % 2 == 0:
+                s.open_piano_by_key("P")
+            else:
+                open_piano_by_button(s)
+            s.piano_focus()
+            help_box_at_first_press(s, what)
+            escape_closes_at_first_press(s, what)
+        # The keyboard and the Escape press arrive together.
+        s.open_piano_by_key("P")
+        s.rig.focus(s.xwindow(PIANO))
+        escape_closes_at_first_press(s, "Escape at once after the piano took the keyboard")
+        check(listener.heard() > 0, "the accessibility client heard nothing from the program")
+    finally:
+        listener.close()
+
+
+def click_at(s: Session, node):
+    s.rig.click(node.cx, node.cy)
+
+
+@scenario
+def keys_after_lists_menus_and_boxes(s: Session):
+    """After the instrument list is opened with a click and closed with Escape, Escape in
+    the piano closes it at the first press and F1 shows the help; after a round of the
+    keyboard going everywhere (the main window, the list, the "?" menu, the help box, the
+    piano minimised), F1 pressed while the mouse holds a key shows the help box, and the
+    note ends with it."""
+    piano, main = sustained_piano(s)
+    selector = a11y.find_one(s.piano(), role="combo box")
+    click_at(s, selector)
+    time.sleep(0.4)
+    s.rig.key(K["Escape"])
+    time.sleep(0.3)
+    help_box_at_first_press(s, "after the list closed with Escape")
+    escape_closes_at_first_press(s, "after the list closed with Escape")
+    # The round of focus changes.
+    s.open_piano_by_key("P")
+    piano = s.piano_focus()
+    s.rig.focus(main)
+    s.rig.focus(piano)
+    click_at(s, a11y.find_one(s.piano(), role="combo box"))
+    time.sleep(0.4)
+    s.rig.key(K["Escape"])
+    click_at(s, s.button("Hilfe", PIANO))
+    time.sleep(0.4)
+    s.rig.key(K["Escape"])
+    help_box_at_first_press(s, "in the round of focus changes")
+    # Without a window manager the window stays mapped; the program takes it as minimised.
+    click_at(s, s.button("Minimieren", PIANO))
+    time.sleep(0.3)
+    s.focus(MAIN)
+    s.click_button("Piano")
+    piano = s.piano_focus()
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(40))
+    s.rig.mouse_down()
+    s.expect_notes([64], since, "mouse down on key 40 after the round")
+    boxed = s.mark()
+    try:
+        help_box_at_first_press(s, "F1 during the drag after the round")
+        s.expect_silence(boxed, "key 40 held by the mouse when the help box appeared")
+    finally:
+        s.rig.mouse_up()
+    escape_closes_at_first_press(s, "after the round")
+
+
+@scenario
+def notes_left_on_purpose_outlive_focus(s: Session):
+    """Notes left sounding by a mouse release outside the keys keep sounding when the
+    keyboard goes to the main window; a key released back in the piano ends them."""
+    piano, main = sustained_piano(s)
+    since = s.mark()
+    s.rig.mouse_move(*s.piano_key_point(40))
+    s.rig.mouse_down()
+    s.expect_notes([64], since, "mouse down on key 40")
+    frame = a11y.find_one(s.piano(), name="Lautstärke", pred=lambda n: n.role in (
+        "scroll bar", "slider"))
+    s.rig.mouse_move(frame.x + 2, frame.y - 12)  # the settings strip, no key there
+    s.rig.mouse_up()
+    expect_sounding(s, s.mark(), [64], "released outside the keys")
+    for how in ("focus", "click"):
+        # The keyboard moved as a window manager moves it, or by a click on a key selector.
+        if how == "focus":
+            s.rig.focus(main)
+        else:
+            click_at(s, s.selector(7))
+            poll("the main window to take the keyboard", lambda: s.rig.focused_window() == main,
+                 5)
+        expect_sounding(s, s.mark(), [64], f"the keyboard gone to the main window by a {how}")
+        s.rig.focus(piano)
+        expect_sounding(s, s.mark(), [64], f"the keyboard back in the piano after a {how}")
+    released = s.mark()
+    s.rig.key(K["D"])
+    s.expect_silence(released, "D pressed and released in the piano")
 
 
 SLIDERS = ["Lautstärke", "MIDI Kanal", "Pan", "Oktave"]

@@ -17,6 +17,7 @@
 #include "main_window/main_window.h"
 #include "midi/midi_input.h"
 #include "piano/held_notes.h"
+#include "piano/input_notes.h"
 #include "piano_test_support.h"
 #include "program_state.h"
 #include "shared/forms.h"
@@ -221,19 +222,101 @@ class TestCirclePianoLink : public QObject {
     twice.insert(twice.end(), chord.begin(), chord.end());
     twice.insert(twice.end(), off.begin(), off.end());
     QCOMPARE(Fmt(Sent()), Fmt(twice));
-    // The root sounding last on the keys (held with Shift) does not swallow the chord's
-    // root: the chord press starts afresh.
+    // The keys' notes (held with Shift, the chord's root sounding last) are the keys' own:
+    // the chord press leaves them sounding, does not strike the root again, and its release
+    // leaves the root to the keys, whose release ends it.
     Press(T, Qt::ShiftModifier);
     Release(T, Qt::ShiftModifier);
     p->PlayKey(36);
     QCOMPARE(HeldCount, std::int16_t(2));
     rec_.clear();
     PressOn(main_->chordTitles[0]);
-    Msgs expected = {NoteOffMessage({72, 0, 0}), NoteOffMessage({60, 0, 0})};
-    expected.insert(expected.end(), chord.begin(), chord.end());
-    QCOMPARE(Fmt(Sent()), Fmt(expected));
+    QCOMPARE(Fmt(Sent()), Fmt(NotesOn(0, 100, 24, {40, 43, 46})));
+    QVERIFY(p->keys[36]->pressed() && p->keys[48]->pressed());
+    rec_.clear();
     ReleaseOn(main_->chordTitles[0]);
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({64, 0, 0}), NoteOffMessage({67, 0, 0}),
+                                   NoteOffMessage({70, 0, 0})}));
+    QCOMPARE(HeldCount, std::int16_t(2));
+    QVERIFY(p->keys[36]->pressed() && !p->keys[40]->pressed());
+    rec_.clear();
+    Press(ShiftKey);
+    Release(ShiftKey);
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({72, 0, 0}), NoteOffMessage({60, 0, 0})}));
     QCOMPARE(HeldCount, std::int16_t(0));
+    QVERIFY(!p->keys[36]->pressed());
+  }
+
+  // A chord block held with the mouse while a computer key is down: the key was pressed in
+  // the piano, X repeats it as release and press pairs, the click moves the keyboard to the
+  // main window, and the key's release arrives there. The chord sounds through all of that
+  // and ends at the mouse release, with one note off for each of its notes.
+  void chordBlockHeldWhileAKeyIsDown() {
+    PianoWindow *p = Piano();
+    QVERIFY(p);
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p));
+    rec_.clear();
+    Press(T);
+    PressOn(main_->chordCells[0]);
+    Release(T, {}, true);
+    Press(T, {}, true);
+    main_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main_));
+    QTest::qWait(120);  // the piano's watch of the keyboard has looked again
+    Release(T);
+    QCoreApplication::processEvents();
+    const Msgs chord = NotesOn(0, 100, 24, {36, 40, 43, 46});
+    const Msgs whileHeld = Sent();
+    // The key's own note on and (as the keyboard left the piano) its note off; the chord's
+    // four note ons, and none of its note offs before the mouse is released.
+    QVERIFY2(whileHeld.size() >= 5 && whileHeld[0] == NoteOnMessage(0, 72, 100),
+             qPrintable(Fmt(whileHeld)));
+    Msgs chordOnly;
+    for (const MidiMessage &m : whileHeld)
+      if (m.data1 != 72) chordOnly.push_back(m);
+    QCOMPARE(Fmt(chordOnly), Fmt(chord));
+    for (int k : {36, 40, 43, 46}) QVERIFY(p->keys[std::size_t(k)]->pressed());
+    QCOMPARE(Centre(), QStringLiteral("C7"));
+    rec_.clear();
+    ReleaseOn(main_->chordCells[0]);
+    Msgs off;
+    for (int n : {60, 64, 67, 70}) off.push_back(NoteOffMessage({std::int16_t(n), 0, 0}));
+    Msgs afterRelease;
+    for (const MidiMessage &m : Sent())
+      if (m.data1 != 72) afterRelease.push_back(m);
+    QCOMPARE(Fmt(afterRelease), Fmt(off));
+    // Note 72 ended exactly once, before or at the release.
+    int offs72 = 0;
+    for (const Msgs &part : {whileHeld, Sent()})
+      for (const MidiMessage &m : part) offs72 += m == NoteOffMessage({72, 0, 0});
+    QCOMPARE(offs72, 1);
+    QCOMPARE(HeldCount, std::int16_t(0));
+    QCOMPARE(Centre(), QString());
+  }
+
+  // A note the MIDI keyboard holds inside a chord block: named until both let go.
+  void centreNamesANoteUntilItsLastHolderLetsGo() {
+    PianoWindow *p = Piano();
+    QVERIFY(p);
+    input_.send({0x90, 72, 90});
+    QCoreApplication::processEvents();
+    rec_.clear();
+    PressOn(main_->chordCells[4]);  // C minor: a c e g (keys 45 48 52 55)
+    QCOMPARE(Fmt(Sent()), Fmt(NotesOn(0, 100, 24, {45, 52, 55})));  // c is not struck again
+    QCOMPARE(Centre(), QStringLiteral("a7"));
+    rec_.clear();
+    ReleaseOn(main_->chordCells[4]);
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({69, 0, 0}), NoteOffMessage({76, 0, 0}),
+                                   NoteOffMessage({79, 0, 0})}));
+    QVERIFY(p->keys[48]->pressed() && !p->keys[45]->pressed());
+    QCOMPARE(Centre(), QStringLiteral("C"));  // a single note is named as the chord on it
+    QCOMPARE(IncomingNotes().notes().size(), std::size_t(1));
+    rec_.clear();
+    input_.send({0x80, 72, 0});
+    QCoreApplication::processEvents();
+    QCOMPARE(Fmt(Sent()), Fmt(Msgs{NoteOffMessage({72, 0, 0})}));
+    QCOMPARE(Centre(), QString());
   }
 
   void scaleRowPlaysUpwards_data() {

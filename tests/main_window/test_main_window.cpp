@@ -208,6 +208,11 @@ class TestMainWindow : public QObject {
       QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0,
                       QString());
       QApplication::sendEvent(focus, &press);
+      // Let go again, wherever the keyboard went: a key still down would press only once.
+      QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0,
+                        QString());
+      QWidget *now = QApplication::focusWidget();
+      QApplication::sendEvent(now ? now : focus, &release);
       QCOMPARE(PianoWindowShown, opensPiano);
       QCOMPARE(PianoWindowLoaded(), opensPiano);
       QCOMPARE(endCalls, 0);

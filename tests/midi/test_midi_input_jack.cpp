@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "captured_stderr.h"
 #include "jack_midi_clients.h"
 #include "midi/midi_input.h"
 #include "midi/midi_rtmidi.h"
@@ -64,6 +65,7 @@ class TestMidiInputJack : public QObject {
   std::unique_ptr<RtMidiOut> ourOutput_;
   std::vector<InputEvent> received_;
   std::vector<QThread *> threads_;
+  QString jackd_;
 
   void listen(MidiInput &input) {
     connect(&input, &MidiInput::eventReceived, this, [this](const InputEvent &event) {
@@ -82,26 +84,43 @@ class TestMidiInputJack : public QObject {
                        [](const InputEvent &e) { return e.kind == Kind::SourceLost; });
   }
 
+  bool startServer() {
+    server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.process.setStandardOutputFile(QProcess::nullDevice());
+    server_.process.start(jackd_, {"-n", kServerName, "-d", "dummy", "-r", "48000", "-p", "256"});
+    if (!server_.process.waitForStarted()) return false;
+    for (int i = 0; i < 200 && !JackServerRunning(); ++i) QTest::qWait(50);
+    return JackServerRunning();
+  }
+
+  // Waits (up to 10 s, a loaded machine's worst) until our port is fed by `source`.
+  bool waitForConnection(const MidiInput &input, const std::string &source) {
+    for (int i = 0; i < 1000; ++i) {
+      const auto &now = input.connectedSources();
+      if (observer_ && std::find(now.begin(), now.end(), source) != now.end()) {
+        const auto jack = Connections(observer_, "ZAN Midi Piano:in");
+        if (std::find(jack.begin(), jack.end(), source) != jack.end()) return true;
+      }
+      QTest::qWait(10);
+    }
+    return false;
+  }
+
  private slots:
   void initTestCase() {
-    const QString jackd = QStandardPaths::findExecutable("jackd");
-    if (jackd.isEmpty()) QSKIP("jackd is not installed");
+    jackd_ = QStandardPaths::findExecutable("jackd");
+    if (jackd_.isEmpty()) QSKIP("jackd is not installed");
     qputenv("JACK_DEFAULT_SERVER", kServerName);
     qputenv("JACK_NO_START_SERVER", "1");
     QVERIFY2(!JackServerRunning(),
              "a JACK server named zan-midi-input-test already runs (another run of this test?)");
-    server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.process.setStandardOutputFile(QProcess::nullDevice());
-    server_.process.start(jackd, {"-n", kServerName, "-d", "dummy", "-r", "48000", "-p", "256"});
-    QVERIFY(server_.process.waitForStarted());
-    for (int i = 0; i < 200 && !JackServerRunning(); ++i) QTest::qWait(50);
-    QVERIFY2(JackServerRunning(), "the JACK server did not come up");
+    QVERIFY2(startServer(), "the JACK server did not come up");
     QVERIFY(keys_.start("zankeys", true));
     QVERIFY(app_.start("zanapp", false));
     observer_ = jack_client_open("zanobserver", JackNoStartServer, nullptr);
     QVERIFY(observer_);
     // The program's own MIDI output on the same server: it must never feed the input.
-    ourOutput_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "ZAN Midi Piano");
+    ourOutput_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, OutputClientName);
     ourOutput_->openVirtualPort("out");
   }
 
@@ -130,7 +149,8 @@ class TestMidiInputJack : public QObject {
     QVERIFY(input.open(InputSelection{}));
     QCOMPARE(input.portNames().size(), std::size_t(1));
     const std::string port = input.portNames()[0];
-    QVERIFY2(port.rfind("ZAN Midi Piano", 0) == 0 && port.ends_with(":in"), port.c_str());
+    // Exactly this name, though the program's output client was there first.
+    QCOMPARE(QString::fromStdString(port), QString("ZAN Midi Piano:in"));
     QCOMPARE(input.connectedSources(), std::vector<std::string>{"zankeys:out"});
     QCOMPARE(Connections(observer_, port), std::vector<std::string>{"zankeys:out"});
   }
@@ -187,6 +207,20 @@ class TestMidiInputJack : public QObject {
     QCOMPARE(received_, (std::vector<InputEvent>{{Kind::NoteOn, 2, 70, 100}}));
   }
 
+  // A selection that names no source says so in one line and lists the sources.
+  void selectionOfNoSourceSaysSo() {
+    MidiInput input;
+    zan::test::CapturedStderr captured;
+    QVERIFY(input.open(ParseInputSelection("no such keyboard")));
+    const QString said = captured.take();
+    QVERIFY(input.connectedSources().empty());
+    QVERIFY2(said.startsWith("zan: ZAN_MIDI_IN \"no such keyboard\" names no MIDI source; the "
+                             "sources are: ") &&
+                 said.contains("\"zankeys:out\"") && said.contains("\"zanapp:out\"") &&
+                 said.count('\n') == 1 && said.endsWith('\n'),
+             qPrintable(said));
+  }
+
   void neverConnectsOurOwnOutput() {
     MidiInput input;
     QVERIFY(input.open(ParseInputSelection("ZAN Midi Piano")));
@@ -232,6 +266,71 @@ class TestMidiInputJack : public QObject {
     input.close();
     QTest::qWait(50);
     QVERIFY(!hasLost());
+  }
+
+  // A keyboard plugged in while the input is open is connected by the rule of the opening:
+  // hardware yes, a program's virtual port no.
+  void pluggedInKeyboardIsConnected() {
+    MidiInput input;
+    listen(input);
+    QVERIFY(input.open(InputSelection{}));
+    MidiSource virtualLater, keyboardLater;
+    QVERIFY(virtualLater.start("zanapp2", false));
+    QVERIFY(keyboardLater.start("zankeys2", true));
+    QVERIFY(waitForConnection(input, "zankeys2:out"));
+    QVERIFY(waitForConnection(input, "zankeys:out"));
+    const auto jack = Connections(observer_, "ZAN Midi Piano:in");
+    QVERIFY(std::find(jack.begin(), jack.end(), "zanapp2:out") == jack.end());
+    keyboardLater.send({{0x90, 61, 99}});
+    QVERIFY(waitForEvents(1));
+    QCOMPARE(received_[0], (InputEvent{Kind::NoteOn, 0, 61, 99}));
+    // Unplugged and plugged in again: connected again.
+    keyboardLater.unregisterPort();
+    QVERIFY(keyboardLater.registerPort());
+    QVERIFY(waitForConnection(input, "zankeys2:out"));
+  }
+
+  // A named source that is not there at the opening is connected when it appears.
+  void namedSourceIsConnectedWhenItAppears() {
+    MidiInput input;
+    {
+      zan::test::CapturedStderr quiet;
+      QVERIFY(input.open(ParseInputSelection("zanlater")));
+    }
+    QVERIFY(input.connectedSources().empty());
+    MidiSource later;
+    QVERIFY(later.start("zanlater", false));
+    QVERIFY(waitForConnection(input, "zanlater:out"));
+    QCOMPARE(input.connectedSources(), std::vector<std::string>{"zanlater:out"});
+  }
+
+  // The JACK server ends and starts again under the open input: the port "ZAN Midi Piano:in"
+  // comes back by itself and takes the keyboard again, which then plays.
+  void portComesBackWithTheServer() {
+    MidiInput input;
+    listen(input);
+    QVERIFY(input.open(InputSelection{}));
+    QVERIFY(waitForConnection(input, "zankeys:out"));
+    // Every client of this process on the old server ends with it, before the new one starts.
+    ourOutput_.reset();
+    jack_client_close(observer_);
+    observer_ = nullptr;
+    keys_.stop();
+    app_.stop();
+    server_.stop();
+    for (int i = 0; i < 300 && !hasLost(); ++i) QTest::qWait(10);
+    QVERIFY(hasLost());
+    QVERIFY(startServer());
+    observer_ = jack_client_open("zanobserver", JackNoStartServer, nullptr);
+    QVERIFY(observer_);
+    QVERIFY(keys_.start("zankeys", true));
+    QVERIFY(app_.start("zanapp", false));
+    QVERIFY2(waitForConnection(input, "zankeys:out"), "the port did not take its source again");
+    QCOMPARE(input.portNames(), std::vector<std::string>{"ZAN Midi Piano:in"});
+    received_.clear();
+    keys_.send({{0x92, 62, 98}});
+    QVERIFY(waitForEvents(1));
+    QCOMPARE(received_[0], (InputEvent{Kind::NoteOn, 2, 62, 98}));
   }
 
   // Last: the server goes away under the open input.

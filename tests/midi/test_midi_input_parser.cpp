@@ -70,8 +70,11 @@ class TestMidiInputParser : public QObject {
     QTest::newRow("incomplete message dropped by the next status")
         << Bytes({0x90, 60, 0xB0, 64, 127}) << "ControlChange ch1 64 127";
     QTest::newRow("incomplete message at the end gives nothing") << Bytes({0x90, 60}) << "";
-    QTest::newRow("aftertouch read to its end, gives nothing")
-        << Bytes({0xA0, 60, 10, 0xD0, 20, 21, 0x90, 60, 1}) << "NoteOn ch1 60 1";
+    QTest::newRow("polyphonic aftertouch read to its end, gives nothing")
+        << Bytes({0xA0, 60, 10, 11, 12, 0x90, 60, 1}) << "NoteOn ch1 60 1";
+    QTest::newRow("channel pressure: one data byte, running status")
+        << Bytes({0xD3, 20, 21, 0x90, 60, 1})
+        << "ChannelPressure ch4 0 20; ChannelPressure ch4 0 21; NoteOn ch1 60 1";
     QTest::newRow("system common read to its end, ends running status")
         << Bytes({0x90, 60, 1, 0xF2, 1, 2, 0xF3, 3, 0xF1, 4, 0xF6, 61, 1, 0x90, 62, 1})
         << "NoteOn ch1 60 1; NoteOn ch1 62 1";

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio_analysis.h"
+#include "captured_stderr.h"
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
 #include "send_message.h"
@@ -198,12 +199,17 @@ class TestMidiSynth : public QObject {
 
   void unusableSoundFontFailsTheOpen_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("not a soundfont") << "garbage";
+    QTest::addColumn<QString>("reason");  // on standard error, after the file's name
+    QTest::newRow("missing file") << "missing"
+                                  << "no such file";
+    QTest::newRow("directory") << "directory"
+                               << "no such file";
+    QTest::newRow("not a soundfont") << "garbage"
+                                     << "not a SoundFont file (.sf2, .sf3)";
   }
   void unusableSoundFontFailsTheOpen() {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QString path = dir.filePath("missing.sf2");
     if (kind == "directory") path = dir.path();
@@ -215,13 +221,44 @@ class TestMidiSynth : public QObject {
     }
     const QByteArray savedFont = qgetenv("ZAN_SOUNDFONT");
     qputenv("ZAN_SOUNDFONT", path.toLocal8Bit());
+    test::CapturedStderr captured;
     const auto result = OpenOutput(0);
+    const QString said = captured.take();
     qputenv("ZAN_SOUNDFONT", savedFont);
     QVERIFY(result != 0);
+    // One line naming the variable, the file and the reason.
+    QCOMPARE(said, QStringLiteral("zan: ZAN_SOUNDFONT \"%1\": %2\n").arg(path, reason));
     QVERIFY(!SharedMidiOutput().isOpen());
     QCOMPARE(SharedMidiOutput().handle(), std::int16_t(0));
     // The service is still usable afterwards.
     QVERIFY(openSynth());
+  }
+
+  // A ZAN_AUDIO that names no output, or one whose server is not there: one line on
+  // standard error names the value and the reason.
+  void failedAudioChoiceSaysWhy_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no such output") << "nosuchsound"
+                                    << "ZAN_AUDIO \"nosuchsound\": no such audio output (";
+    QTest::newRow("no JACK server")
+        << "jack"
+        << "ZAN_AUDIO \"jack\": the output did not open (is its sound server running?)\n";
+  }
+  void failedAudioChoiceSaysWhy() {
+    QFETCH(QString, choice);
+    QFETCH(QString, line);
+    if (qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER") && choice == "jack")
+      QSKIP("a JACK server may be running here");
+    qputenv("JACK_NO_START_SERVER", "1");
+    midi::SynthOptions options;
+    options.audio = choice.toStdString();
+    SynthDevice device(options);
+    test::CapturedStderr captured;
+    const bool opened = device.open();
+    const QString said = captured.take();
+    QVERIFY(!opened);
+    QVERIFY2(said.startsWith("zan: " + line) && said.count('\n') == 1, qPrintable(said));
   }
 
   // The synthesizer's memory (the font's samples and preset tables, its voices) goes back

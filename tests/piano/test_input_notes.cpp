@@ -12,6 +12,8 @@ using namespace zan;
 using namespace zan::piano;
 using Kind = midi::InputEvent::Kind;
 
+Q_DECLARE_METATYPE(std::vector<zan::midi::InputEvent>)
+
 namespace {
 
 struct Step {
@@ -27,9 +29,11 @@ midi::InputEvent On(int note, int velocity, int inChannel = 0) {
 midi::InputEvent Off(int note, int inChannel = 0) {
   return {Kind::NoteOff, std::uint8_t(inChannel), std::uint8_t(note), 0};
 }
-midi::InputEvent Cc(int controller, int value) {
-  return {Kind::ControlChange, 0, std::uint8_t(controller), std::uint16_t(value)};
+midi::InputEvent Cc(int controller, int value, int inChannel = 0) {
+  return {Kind::ControlChange, std::uint8_t(inChannel), std::uint8_t(controller),
+          std::uint16_t(value)};
 }
+midi::InputEvent Pressure(int value) { return {Kind::ChannelPressure, 0, 0, std::uint16_t(value)}; }
 midi::InputEvent Bend(int value) { return {Kind::PitchBend, 0, 0, std::uint16_t(value)}; }
 midi::InputEvent Program(int program) { return {Kind::ProgramChange, 0, std::uint8_t(program), 0}; }
 const midi::InputEvent Lost{Kind::SourceLost, 0, 0, 0};
@@ -80,11 +84,21 @@ const std::vector<Case> &Cases() {
         {On(61, 1), 0, 24, "90 61 1; press 37"},
         {Off(61), 0, 24, "90 61 0; raise 37"},
         {Off(61), 0, 24, ""}}},
-      {"struck again: one entry, one note off",
+      {"struck again (two keyboards on one note): sounds until the second note off",
        {{On(60, 100), 0, 24, "90 60 100; press 36"},
         {On(60, 50), 0, 24, "90 60 50"},
+        {Off(60), 0, 24, ""},
         {Off(60), 0, 24, "90 60 0; raise 36"},
         {Off(60), 0, 24, ""}}},
+      {"two keyboards on one note, interleaved with another note",
+       {{On(60, 100), 0, 24, "90 60 100; press 36"},
+        {On(64, 100), 0, 24, "90 64 100; press 40"},
+        {On(60, 90), 0, 24, "90 60 90"},
+        {Off(60), 0, 24, ""},
+        {Off(64), 0, 24, "90 64 0; raise 40"},
+        {On(60, 80), 0, 24, "90 60 80"},
+        {Off(60), 0, 24, ""},
+        {Off(60), 0, 24, "90 60 0; raise 36"}}},
       {"the same note on two channels: the key stays down until both are off",
        {{On(60, 100), 0, 24, "90 60 100; press 36"},
         {On(60, 100), 1, 24, "91 60 100; press 36"},
@@ -107,7 +121,30 @@ const std::vector<Case> &Cases() {
         {Bend(16383), 6, 24, "e6 127 127"},
         {Cc(7, 100), 6, 24, ""},
         {Cc(10, 0), 6, 24, ""},
+        {Cc(121, 0), 6, 24, ""},
         {Cc(123, 0), 6, 24, ""}}},
+      {"all notes off (123) on any incoming channel ends every incoming note, pedal stays",
+       {{On(60, 100, 0), 0, 24, "90 60 100; press 36"},
+        {On(64, 100, 3), 2, 24, "92 64 100; press 40"},
+        {Cc(64, 127), 2, 24, "b2 64 127"},
+        {Cc(123, 0, 9), 2, 24, "90 60 0; 92 64 0; raise 36 40"},
+        {Off(60), 2, 24, ""},
+        {Cc(64, 0), 2, 24, "b2 64 0"}}},
+      {"all sound off (120) on any incoming channel ends the notes and lifts the pedal",
+       {{Cc(64, 127), 1, 24, "b1 64 127"},
+        {On(60, 100, 2), 1, 24, "91 60 100; press 36"},
+        {On(60, 100, 3), 1, 24, "91 60 100"},
+        {Cc(120, 0, 15), 1, 24, "91 60 0; b1 64 0; raise 36"},
+        {Cc(120, 0, 15), 1, 24, ""},
+        {Off(60), 1, 24, ""}}},
+      {"expression and channel pressure pass to the current channel, and come back to rest",
+       {{Cc(11, 40), 3, 24, "b3 11 40"},
+        {Pressure(30), 3, 24, "d3 30 0"},
+        {Cc(11, 127), 3, 24, "b3 11 127"},
+        {Cc(11, 10), 4, 24, "b4 11 10"},
+        {Pressure(200), 4, 24, "d4 127 0"},
+        {Lost, 4, 24, "d3 0 0; b4 11 127; d4 0 0"},
+        {Lost, 4, 24, ""}}},
       {"program change selects the instrument and sends nothing itself",
        {{Program(5), 3, 24, "program 5"},
         {Program(0), 3, 24, "program 0"},
@@ -162,6 +199,36 @@ class InputNotesTest : public QObject {
     }
   }
 
+  // The piano's channel changes from 0 to 1: what the wheels, expression and pressure left on
+  // channel 0 goes back to rest there, once; what is at rest sends nothing; the new channel
+  // is left as it is.
+  void channelChangeRestsTheOldChannel_data() {
+    QTest::addColumn<std::vector<midi::InputEvent>>("events");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bend") << std::vector<midi::InputEvent>{Bend(0x3000)} << "e0 0 64";
+    QTest::newRow("bend back at centre")
+        << std::vector<midi::InputEvent>{Bend(0x3000), Bend(8192)} << "";
+    QTest::newRow("modulation, expression, pressure, pedal untouched")
+        << std::vector<midi::InputEvent>{Cc(1, 90), Cc(11, 64), Pressure(5), Cc(64, 127)}
+        << "b0 1 0; b0 11 127; d0 0 0";
+    QTest::newRow("bend and modulation, notes keep sounding")
+        << std::vector<midi::InputEvent>{On(60, 100), Bend(0), Cc(1, 1)} << "e0 0 64; b0 1 0";
+    QTest::newRow("nothing came in") << std::vector<midi::InputEvent>{} << "";
+  }
+  void channelChangeRestsTheOldChannel() {
+    QFETCH(std::vector<midi::InputEvent>, events);
+    QFETCH(QString, expected);
+    InputNotes notes;
+    for (const midi::InputEvent &e : events) notes.Handle(e, 0, 24);
+    const std::size_t sounding = notes.notes().size();
+    QCOMPARE(Describe(notes.ChannelChanged(1)), expected);
+    QCOMPARE(Describe(notes.ChannelChanged(1)), QString());
+    QCOMPARE(notes.notes().size(), sounding);
+    // Bent on channel 1, then back to channel 0: channel 1 comes to rest.
+    notes.Handle(Bend(100), 1, 24);
+    QCOMPARE(Describe(notes.ChannelChanged(0)), QString("e1 0 64"));
+  }
+
   // The computer keyboard holds note 60 on channel 0 (key 36) and note 50 on channel 1
   // (key 26): an incoming note on the same note and channel sends no note off of its own,
   // and no key the computer keyboard holds is raised.
@@ -187,7 +254,7 @@ class InputNotesTest : public QObject {
     notes.Handle(On(64, 100), 4, 36);
     notes.Handle(On(64, 90), 4, 36);  // struck again: no change of the list
     QCOMPARE(changes, 2);
-    QCOMPARE(notes.notes(), (std::vector<InputNote>{{60, 3, 36}, {64, 4, 28}}));
+    QCOMPARE(notes.notes(), (std::vector<InputNote>{{60, 3, 36, 1}, {64, 4, 28, 2}}));
     QVERIFY(notes.HoldsKey(28) && notes.HoldsKey(36) && !notes.HoldsKey(40));
     struct NoteSet {
       std::set<int> notes;

@@ -122,6 +122,8 @@ class PianoInputJackTest : public QObject {
     QVERIFY(p);
     QVERIFY(p->midiInput->isOpen());
     QCOMPARE(p->midiInput->connectedSources(), std::vector<std::string>{"zankeys:out"});
+    // The output went to JACK first; the input's port keeps its own name.
+    QCOMPARE(p->midiInput->portNames(), std::vector<std::string>{"ZAN Midi Piano:in"});
     // Incoming channels 0, 5 and 9 are all played on the piano's channel 3 (index 2).
     keyboard_.send({{0x90, 60, 100},
                     {0x95, 64, 90},
@@ -140,6 +142,35 @@ class PianoInputJackTest : public QObject {
     QCOMPARE(Fmt(reader_.events()), Fmt(expected));
     QCOMPARE(p->instrumentSelector->currentIndex(), 5);
     QVERIFY(piano::IncomingNotes().Empty());
+  }
+
+  // A second keyboard plugged in while the piano is open plays at once beside the first; the
+  // note both hold sounds until the second lets go.
+  void twoKeyboardsOnOneNote() {
+    PianoWindow *p = OpenOn(0);
+    QVERIFY(p);
+    zantest::MidiSource second;
+    QVERIFY(second.start("zankeys2", true));
+    for (int i = 0; i < 1000 && p->midiInput->connectedSources().size() < 2; ++i) QTest::qWait(10);
+    auto sources = p->midiInput->connectedSources();
+    std::sort(sources.begin(), sources.end());
+    QCOMPARE(sources, (std::vector<std::string>{"zankeys2:out", "zankeys:out"}));
+    keyboard_.send({{0x90, 60, 100}});
+    QVERIFY(waitForEvents(1));
+    second.send({{0x90, 60, 80}});
+    QVERIFY(waitForEvents(2));
+    keyboard_.send({{0x80, 60, 0}});
+    second.send({{0x90, 67, 70}});  // played after the first's release: the marker in time
+    QVERIFY(waitForEvents(3));
+    QVERIFY(p->keys[36]->pressed());
+    second.send({{0x80, 60, 0}});
+    QVERIFY(waitForEvents(4));
+    QCOMPARE(Fmt(reader_.events()),
+             Fmt(Bytes{{0x90, 60, 100}, {0x90, 60, 80}, {0x90, 67, 70}, {0x90, 60, 0}}));
+    QVERIFY(!p->keys[36]->pressed());
+    second.send({{0x80, 67, 0}});
+    QVERIFY(waitForEvents(5));
+    second.stop();
   }
 
   // Last: the keyboard's port goes away with keys and the pedal down.

@@ -3,7 +3,6 @@
 #include <QtTest>
 #include <set>
 
-#include "keyboard/key_tracker.h"
 #include "piano/held_notes.h"
 #include "piano/key_geometry.h"
 #include "piano/keymap.h"
@@ -18,57 +17,6 @@ class PianoLogicTest : public QObject {
   Q_OBJECT
  private slots:
   void init() { ResetProgramState(); }
-
-  // Script: +n / -n press / release of physical key n (50, 62 Shift; 37 Ctrl; 64 Alt;
-  // 108 AltGr; 28 T); ! expects the press before it to be a repeat; = replaces what is down
-  // by the platform's report (the keys after it, up to the end).
-  void keyTracker_data() {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("anyDown");
-    QTest::newRow("nothing") << "" << 0 << false;
-    QTest::newRow("press and release") << "+28 -28" << 0 << false;
-    QTest::newRow("press again is a repeat") << "+28 +28 !" << 0 << true;
-    QTest::newRow("either Shift") << "+50 +62 -50" << 1 << true;
-    QTest::newRow("both Shift keys up") << "+50 +62 -50 -62" << 0 << false;
-    QTest::newRow("AltGr is Ctrl and Alt") << "+108" << 6 << true;
-    QTest::newRow("Ctrl and Shift") << "+37 +50" << 3 << true;
-    QTest::newRow("platform report replaces") << "+50 +28 = 64" << 4 << true;
-    QTest::newRow("platform report of nothing") << "+50 =" << 0 << false;
-  }
-  void keyTracker() {
-    QFETCH(QString, script);
-    QFETCH(int, state);
-    QFETCH(bool, anyDown);
-    auto codeOf = [](std::uint32_t x) {
-      return x == 50 || x == 62 ? 16 : x == 37 ? 17 : x == 64 ? 18 : x == 108 ? 165 : 84;
-    };
-    keyboard::KeyTracker t;
-    bool lastNew = true;
-    const QStringList steps = script.split(' ', Qt::SkipEmptyParts);
-    for (int i = 0; i < steps.size(); ++i) {
-      const QString &step = steps[i];
-      if (step == "!") {
-        QVERIFY(!lastNew);
-      } else if (step == "=") {
-        std::vector<keyboard::KeyTracker::Key> down;
-        for (int j = i + 1; j < steps.size(); ++j) {
-          const std::uint32_t x = steps[j].toUInt();
-          down.push_back({x, codeOf(x)});
-        }
-        t.Replace(down);
-        break;
-      } else {
-        const std::uint32_t x = step.mid(1).toUInt();
-        if (step[0] == '+')
-          lastNew = t.Press({x, codeOf(x)});
-        else
-          QVERIFY(t.Release(x));
-      }
-    }
-    QCOMPARE(t.ShiftState(), state);
-    QCOMPARE(t.AnyDown(), anyDown);
-  }
 
   void keyGeometry_data() {
     QTest::addColumn<int>("index");

@@ -1,9 +1,11 @@
 // The piano window playing through the real built-in synthesizer. The synthesizer runs
 // without an audio output; the test renders its audio and listens to it.
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "audio_analysis.h"
+#include "midi/midi_input.h"
 #include "midi/midi_synth.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
@@ -18,6 +20,7 @@ using namespace pianotest;
 class PianoSynthTest : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
+  midi::TestInputSource input_;
 
   midi::SynthDevice *Synth() {
     return dynamic_cast<midi::SynthDevice *>(SharedMidiOutput().device());
@@ -39,7 +42,9 @@ class PianoSynthTest : public QObject {
     qunsetenv("ZAN_SOUNDFONT");
     if (midi::FindSoundFont().empty()) QSKIP("no General MIDI soundfont installed");
     ProgramDir = dir_.path();
+    midi::InstallTestInputSource(&input_);
   }
+  void cleanupTestCase() { midi::InstallTestInputSource(nullptr); }
 
   void keysSoundAndStop_data() {
     QTest::addColumn<bool>("mouse");
@@ -72,6 +77,29 @@ class PianoSynthTest : public QObject {
     const std::vector<float> after = Render(3.0);
     const double tail = test::Rms(after, std::size_t(Synth()->sampleRate() * 2.8));
     QVERIFY2(tail < 1e-4, qPrintable(QString::number(tail)));
+    UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The MIDI keyboard's wheel bends channel 1 a whole tone up; the channel is changed to 2
+  // and back. Channel 1 is at rest again: T sounds as note 72, not a whole tone higher.
+  void channelChangeUnbendsTheOldChannel() {
+    ShowPianoWindow();
+    PianoWindow *p = LoadedPianoWindow();
+    QVERIFY(p);
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QVERIFY(Synth());
+    Render(0.2);
+    input_.send({0xE5, 0x7F, 0x7F});  // incoming channel 6: it plays on the piano's channel
+    QCoreApplication::processEvents();
+    p->channelSlider->setValue(1);
+    p->channelSlider->setValue(0);
+    Press(T);
+    const std::vector<float> tone = Render(0.5);
+    const double found = test::Fundamental(tone, Synth()->sampleRate());
+    Release(T);
+    QVERIFY2(std::abs(test::Semitones(found, 523.25)) < 0.5,
+             qPrintable(QStringLiteral("heard %1 Hz, expected 523.25 Hz").arg(found)));
     UnloadPianoWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "captured_stderr.h"
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
 #include "midi_recorder.h"
@@ -129,19 +130,27 @@ class TestMidiOpen : public QObject {
     QTest::addColumn<QString>("selection");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<int>("deviceId");
-    QTest::newRow("device number 0") << "0" << true << 0;
-    QTest::newRow("part of the name") << "record" << true << 0;
-    QTest::newRow("a device that is not there") << "3" << false << 3;
-    QTest::newRow("a name that is not there") << "no such port" << false << 0;
+    QTest::addColumn<QString>("said");  // on standard error
+    QTest::newRow("device number 0") << "0" << true << 0 << "";
+    QTest::newRow("part of the name") << "record" << true << 0 << "";
+    QTest::newRow("a device that is not there")
+        << "3" << false << 3 << "zan: ZAN_MIDI_OUT \"3\": MIDI output 3 is not there\n";
+    QTest::newRow("a name that is not there")
+        << "no such port" << false << 0
+        << "zan: ZAN_MIDI_OUT \"no such port\" names no MIDI output; the outputs are: 0 "
+           "\"Recorder\"\n";
   }
   void selectionChoosesTheDevice() {
     QFETCH(QString, selection);
     QFETCH(bool, opens);
     QFETCH(int, deviceId);
+    QFETCH(QString, said);
     midi::InstallRecorder(&recorder_);
     qputenv("ZAN_MIDI_OUT", selection.toUtf8());
     BoxWatcher watcher;
+    test::CapturedStderr captured;
     OpenMidiOut();
+    QCOMPARE(captured.take(), said);
     QCOMPARE(watcher.seen.size(), std::size_t(opens ? 0 : 1));
     QCOMPARE(SharedMidiOutput().isOpen(), opens);
     QCOMPARE(int(MidiDeviceId), deviceId);

@@ -1,0 +1,114 @@
+#include "shared/view_choices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "shared/file_replace.h"
+#include "shared/paths.h"
+#include "shared/settings.h"
+
+namespace zan {
+namespace {
+
+constexpr std::array<const char *, ScaleKindCount> kScaleTexts = {
+    "Dur",       "Natürliches Moll", "Harmonisches Moll", "Melodisches Moll", "Dorisch",
+    "Phrygisch", "Lydisch",          "Mixolydisch",       "Lokrisch"};
+constexpr std::array<const char *, ChordPlayModeCount> kChordTexts = {"Dreiklang", "Vierklang",
+                                                                      "Gebrochen"};
+constexpr std::array<const char *, ScaleRowModeCount> kRowTexts = {"Aufwärts", "Abwärts",
+                                                                   "Auf und ab"};
+
+// The names of the lines.
+constexpr char kScale[] = "Tonleiter";
+constexpr char kMarks[] = "TonleiterAnzeigen";
+constexpr char kNames[] = "Notennamen";
+constexpr char kBlack[] = "SchwarzeTasten";
+constexpr char kChord[] = "Akkord";
+constexpr char kRow[] = "Tonleiterzeile";
+
+template <typename E, std::size_t N>
+void ReadChoice(const std::array<const char *, N> &texts, const QString &value, E &into) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (value == QString::fromUtf8(texts[i])) into = static_cast<E>(i);
+}
+
+void ReadSwitch(const QString &value, bool &into) {
+  if (value == QLatin1String("1")) into = true;
+  if (value == QLatin1String("0")) into = false;
+}
+
+ViewChoices gChoices;
+QString gPath;  // empty until OpenViewChoices
+
+}  // namespace
+
+QString ScaleKindText(ScaleKind kind) {
+  return QString::fromUtf8(kScaleTexts[static_cast<std::size_t>(kind)]);
+}
+QString ChordPlayModeText(ChordPlayMode mode) {
+  return QString::fromUtf8(kChordTexts[static_cast<std::size_t>(mode)]);
+}
+QString ScaleRowModeText(ScaleRowMode mode) {
+  return QString::fromUtf8(kRowTexts[static_cast<std::size_t>(mode)]);
+}
+
+ViewChoices ParseViewChoices(QByteArrayView text) {
+  ViewChoices c;
+  // Text that is not UTF-8 becomes replacement characters, which match no value.
+  const QStringList lines = QString::fromUtf8(text).split(u'\n');
+  for (QString line : lines) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    const QString name = line.left(eq).trimmed();
+    const QString value = line.mid(eq + 1).trimmed();
+    if (name == QLatin1String(kScale)) ReadChoice(kScaleTexts, value, c.Scale);
+    if (name == QLatin1String(kMarks)) ReadSwitch(value, c.ScaleMarks);
+    if (name == QLatin1String(kNames)) ReadSwitch(value, c.NoteNames);
+    if (name == QLatin1String(kBlack)) ReadSwitch(value, c.BlackKeyNames);
+    if (name == QLatin1String(kChord)) ReadChoice(kChordTexts, value, c.Chord);
+    if (name == QLatin1String(kRow)) ReadChoice(kRowTexts, value, c.Row);
+  }
+  return c;
+}
+
+QByteArray FormatViewChoices(const ViewChoices &c) {
+  QString out = QString::fromLatin1(ViewChoicesHeader) + u'\n';
+  auto line = [&out](const char *name, const QString &value) {
+    out += QLatin1String(name) + u'=' + value + u'\n';
+  };
+  auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  line(kScale, ScaleKindText(c.Scale));
+  line(kMarks, flag(c.ScaleMarks));
+  line(kNames, flag(c.NoteNames));
+  line(kBlack, flag(c.BlackKeyNames));
+  line(kChord, ChordPlayModeText(c.Chord));
+  line(kRow, ScaleRowModeText(c.Row));
+  return out.toUtf8();
+}
+
+ViewChoices &CurrentViewChoices() { return gChoices; }
+
+QString ViewChoicesPath() {
+  return JoinProgramPath(SettingsConfigDir(), QString::fromLatin1(ViewChoicesFileName));
+}
+
+void OpenViewChoices(const QString &path) {
+  gPath = path;
+  const std::optional<QByteArray> text = ReadSmallFile(path, MaxViewChoicesFileSize);
+  gChoices = text ? ParseViewChoices(*text) : ViewChoices{};
+}
+
+bool SaveViewChoices() {
+  if (gPath.isEmpty()) return false;
+  QDir().mkpath(QFileInfo(gPath).absolutePath());
+  return ReplaceFile(gPath, FormatViewChoices(gChoices)) == 0;
+}
+
+void RemoveInterruptedViewChoiceWrites() {
+  const QString path = gPath.isEmpty() ? ViewChoicesPath() : gPath;
+  RemoveInterruptedWrites(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
+}
+
+}  // namespace zan

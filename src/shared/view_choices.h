@@ -1,0 +1,85 @@
+#pragma once
+// What the user chose in the menus of the piano's keys and of the circle's chord blocks and
+// scale row: which scale the keys mark, which names they show, how the blocks play. The
+// choices hold for the whole run and are kept for the next start in a file of their own in the
+// user's configuration directory ("ZANAuswahl.ini"; the settings file stays as it is).
+//
+// File layout: UTF-8 text, a header line "[ZAN Auswahl]", then one "Name=Value" line per
+// choice, the value being the menu text of the choice ("Tonleiter=Dorisch") or 0/1 for the
+// items that are switched on and off. Lines are read independently: an unknown name, a value
+// that is not one of the texts, a missing line or a damaged file leave that choice at its
+// default. Lines end with LF; a CR before it is ignored.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+
+namespace zan {
+
+inline constexpr char ViewChoicesFileName[] = "ZANAuswahl.ini";
+inline constexpr char ViewChoicesHeader[] = "[ZAN Auswahl]";
+// A larger file is not one this program wrote: it is read as if it were missing.
+inline constexpr qsizetype MaxViewChoicesFileSize = 4096;
+
+// The scales the piano can mark: the major scale of the selected key, the three minor scales
+// of its relative minor, and the church modes on its own tonic.
+enum class ScaleKind {
+  Major,
+  NaturalMinor,
+  HarmonicMinor,
+  MelodicMinor,
+  Dorian,
+  Phrygian,
+  Lydian,
+  Mixolydian,
+  Locrian
+};
+inline constexpr int ScaleKindCount = 9;
+
+// How a chord block plays: its first three notes together, all four together, or the four one
+// after another (each held until the mouse is released).
+enum class ChordPlayMode { Triad, Seventh, Broken };
+inline constexpr int ChordPlayModeCount = 3;
+
+// How the scale row plays: tonic to tonic upwards, downwards, or up and down again.
+enum class ScaleRowMode { Up, Down, UpDown };
+inline constexpr int ScaleRowModeCount = 3;
+
+// The menu texts, which are also the values in the file.
+QString ScaleKindText(ScaleKind kind);          // "Dur", "Natürliches Moll", ... "Lokrisch"
+QString ChordPlayModeText(ChordPlayMode mode);  // "Dreiklang", "Vierklang", "Gebrochen"
+QString ScaleRowModeText(ScaleRowMode mode);    // "Aufwärts", "Abwärts", "Auf und ab"
+inline const QString CadenceMenuText = QStringLiteral("Kadenz spielen");
+
+struct ViewChoices {
+  ScaleKind Scale = ScaleKind::Major;
+  bool ScaleMarks = true;      // "Tonleiter anzeigen"
+  bool NoteNames = false;      // "Notennamen anzeigen"
+  bool BlackKeyNames = false;  // "Auch schwarze Tasten"
+  ChordPlayMode Chord = ChordPlayMode::Seventh;
+  ScaleRowMode Row = ScaleRowMode::Up;
+  friend bool operator==(const ViewChoices &, const ViewChoices &) = default;
+};
+
+// The text codec, without a file.
+ViewChoices ParseViewChoices(QByteArrayView text);
+QByteArray FormatViewChoices(const ViewChoices &choices);
+
+// The choices of this run. Defaults until OpenViewChoices reads the file.
+ViewChoices &CurrentViewChoices();
+
+// The file's place: in the user's configuration directory.
+QString ViewChoicesPath();
+// Reads the file at `path` into the choices of the run (defaults for what it does not say, all
+// defaults when it is missing, no regular file, too large or unreadable) and from then on
+// writes the choices there whenever SaveViewChoices is called. Until it has been called,
+// SaveViewChoices writes nothing (tests and tools that never opened the file leave it alone).
+void OpenViewChoices(const QString &path);
+// Writes the choices of the run to the opened file (replacing it whole); false when that failed
+// or no file was opened. A failed write is not reported to the user: the choices still hold
+// for the run.
+bool SaveViewChoices();
+// Removes what interrupted writes of the file left in its directory; at start.
+void RemoveInterruptedViewChoiceWrites();
+
+}  // namespace zan
