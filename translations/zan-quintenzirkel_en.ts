@@ -489,6 +489,25 @@ The file saved last stays as it was.</translation>
     </message>
 </context>
 <context>
+    <name>SoundControls</name>
+    <message>
+        <source>Instrument Nr. %1</source>
+        <translation>Instrument No. %1</translation>
+    </message>
+    <message>
+        <source>Lautstärke %1</source>
+        <translation>Volume %1</translation>
+    </message>
+    <message>
+        <source>Midi Kanal %1</source>
+        <translation>Midi Channel %1</translation>
+    </message>
+    <message>
+        <source>Oktave %1</source>
+        <translation>Octave %1</translation>
+    </message>
+</context>
+<context>
     <name>TermsText</name>
     <message>
         <source>  Der Autor hat die Software mit größter Sorgfalt erstellt und getestet und stellt sie ausschließlich in ihrem gegenwärtigen Zustand zur Verfügung. Software kann nicht so entwickelt werden, dass sie unter allen Einsatzbedingungen fehlerfrei ist. Der Autor übernimmt keine Gewähr dafür, dass die Software für einen bestimmten Einsatzzweck oder eine bestimmte Konfiguration geeignet ist. Der Autor übernimmt keine Haftung und keine Gewährleistung für Fehler der Software, noch für Fehler und Schäden, die aus der Benutzung der Software oder aus der Unmöglichkeit ihrer Benutzung folgen, einschließlich entgangener Geschäftsgewinne, Betriebsunterbrechungen, Verlust von Daten und aller sonstigen materiellen und immateriellen Verluste und deren Folgen, selbst wenn der Autor ausdrücklich auf die Möglichkeit solcher Schäden hingewiesen hat. Ebenso haftet der Autor nicht für Schäden jeglicher Art, die durch über die Software verbreitete Viren verursacht werden. Mit der Benutzung der Software erkennt der Anwender diese Nutzungsbedingungen sowie den Garantie- und Haftungsausschluss an. Sollten einzelne Bestimmungen nichtig, unwirksam oder anfechtbar sein oder werden, so bleibt die Gültigkeit aller übrigen Bestimmungen davon unberührt. Die Haftung ist insgesamt höchstens auf das Entgelt beschränkt, das der Anwender für die Software bezahlt hat.</source>
@@ -505,6 +524,73 @@ The file saved last stays as it was.</translation>
     <message>
         <source>  ZAN Quintenzirkel, %1, %2, %3. Alle Rechte vorbehalten. %4</source>
         <translation>  ZAN Circle of Fifths, %1, %2, %3. All rights reserved. %4</translation>
+    </message>
+</context>
+<context>
+    <name>ViewChoices</name>
+    <message>
+        <source>Dur</source>
+        <translation>Major</translation>
+    </message>
+    <message>
+        <source>Natürliches Moll</source>
+        <translation>Natural minor</translation>
+    </message>
+    <message>
+        <source>Harmonisches Moll</source>
+        <translation>Harmonic minor</translation>
+    </message>
+    <message>
+        <source>Melodisches Moll</source>
+        <translation>Melodic minor</translation>
+    </message>
+    <message>
+        <source>Dorisch</source>
+        <translation>Dorian</translation>
+    </message>
+    <message>
+        <source>Phrygisch</source>
+        <translation>Phrygian</translation>
+    </message>
+    <message>
+        <source>Lydisch</source>
+        <translation>Lydian</translation>
+    </message>
+    <message>
+        <source>Mixolydisch</source>
+        <translation>Mixolydian</translation>
+    </message>
+    <message>
+        <source>Lokrisch</source>
+        <translation>Locrian</translation>
+    </message>
+    <message>
+        <source>Dreiklang</source>
+        <translation>Triad</translation>
+    </message>
+    <message>
+        <source>Vierklang</source>
+        <translation>Four notes</translation>
+    </message>
+    <message>
+        <source>Gebrochen</source>
+        <translation>Broken</translation>
+    </message>
+    <message>
+        <source>Aufwärts</source>
+        <translation>Upwards</translation>
+    </message>
+    <message>
+        <source>Abwärts</source>
+        <translation>Downwards</translation>
+    </message>
+    <message>
+        <source>Auf und ab</source>
+        <translation>Up and down</translation>
+    </message>
+    <message>
+        <source>Kadenz spielen</source>
+        <translation>Play cadence</translation>
     </message>
 </context>
 <context>
@@ -527,6 +613,167 @@ The file saved last stays as it was.</translation>
     <message>
         <source>ZAN Liste der Midi Instrumente</source>
         <translation>ZAN List of Midi Instruments</translation>
+    </message>
+</context>
+<context>
+    <name>zan::MainWindow</name>
+    <message>
+        <source>ZAN Quintenzirkel</source>
+        <translation>ZAN Circle of Fifths</translation>
+    </message>
+    <message>
+        <source>Quintenzirkel</source>
+        <translation>Circle of fifths</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Minimieren</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Hilfe</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Piano</source>
+        <translation>Piano</translation>
+    </message>
+    <message>
+        <source>Grundton</source>
+        <translation>Root</translation>
+    </message>
+    <message>
+        <source>Terz</source>
+        <translation>Third</translation>
+    </message>
+    <message>
+        <source>Quint</source>
+        <translation>Fifth</translation>
+    </message>
+    <message>
+        <source>Septime</source>
+        <translation>Seventh</translation>
+    </message>
+    <message>
+        <source>Dur Akkord</source>
+        <translation>Major chord</translation>
+    </message>
+    <message>
+        <source>Moll Akkord</source>
+        <translation>Minor chord</translation>
+    </message>
+    <message>
+        <source>%1 - Dur :</source>
+        <translation>%1 major:</translation>
+    </message>
+    <message>
+        <source>Das Programm läuft schon !</source>
+        <translation>The program is already running!</translation>
+    </message>
+    <message>
+        <source>passt zu den gespielten Tönen</source>
+        <translation>fits the notes played</translation>
+    </message>
+</context>
+<context>
+    <name>zan::PianoKeyFace</name>
+    <message>
+        <source>gedrückt</source>
+        <translation>pressed</translation>
+    </message>
+    <message>
+        <source>nicht gedrückt</source>
+        <translation>not pressed</translation>
+    </message>
+    <message>
+        <source>, Tonleiter</source>
+        <translation>, scale</translation>
+    </message>
+    <message>
+        <source>, Grundton</source>
+        <translation>, tonic</translation>
+    </message>
+    <message>
+        <source>, Beschriftung %1</source>
+        <translation>, labelled %1</translation>
+    </message>
+</context>
+<context>
+    <name>zan::PianoWindow</name>
+    <message>
+        <source>Midi Piano Einstellungen</source>
+        <translation>Midi Piano Settings</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Lautstärke</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>MIDI Kanal</source>
+        <translation>MIDI Channel</translation>
+    </message>
+    <message>
+        <source>L - Pan - R</source>
+        <translation>L - Pan - R</translation>
+    </message>
+    <message>
+        <source>Oktave</source>
+        <translation>Octave</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <translation>Pan</translation>
+    </message>
+    <message>
+        <source>Minimieren</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Hilfe</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Instrumente</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <source>ZAN Midi Piano</source>
+        <translation>ZAN Midi Piano</translation>
+    </message>
+    <message>
+        <source>Tastatur</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>Markierung</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Tonleiter anzeigen</source>
+        <translation>Show scale</translation>
+    </message>
+    <message>
+        <source>Tonleiter</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Notennamen anzeigen</source>
+        <translation>Show note names</translation>
+    </message>
+    <message>
+        <source>Auch schwarze Tasten</source>
+        <translation>Black keys too</translation>
     </message>
 </context>
 <context>

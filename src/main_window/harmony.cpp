@@ -59,7 +59,10 @@ constexpr SymbolOverride Overrides[] = {
      QT_TRANSLATE_NOOP("Harmony", "Dominantseptakkord")},
     {4, ChordKind::Dominant9, QT_TRANSLATE_NOOP("Harmony", "D9"),
      QT_TRANSLATE_NOOP("Harmony", "Dominantseptnonakkord")},
-    {6, ChordKind::HalfDiminished7, QT_TRANSLATE_NOOP("Harmony", "D\u0338" "9"),
+    {6, ChordKind::HalfDiminished7,
+     QT_TRANSLATE_NOOP("Harmony",
+                       "D\u0338"
+                       "9"),
      QT_TRANSLATE_NOOP("Harmony", "verkürzter Dominantseptnonakkord")},
 };
 

@@ -21,7 +21,7 @@ Ending EndingAfter(QChar letter, QStringView rest) {
   // "as" and "es" are A flat and E flat: the vowel is the letter's own.
   if (l == u'a' || l == u'e') {
     if (rest.startsWith(u"sus")) return {};  // "Asus4": A with a suspended fourth
-    if (rest.startsWith(u"ses")) return {-2, 3};
+    if (rest.startsWith(u"ses") || rest.startsWith(u"sas")) return {-2, 3};  // "Eses", "Asas"
     if (rest.startsWith(u"s")) return {-1, 1};
     return {};
   }

@@ -23,7 +23,7 @@ QString NoteNameIn(Language language, QStringView germanName);
 QString LocalNoteName(QStringView germanName);
 
 // How long the German note name at the start of `name` is (0 when none): a letter A..H (either
-// case) and its endings ("is", "isis", "es", "eses", and "s", "ses" after A and E).
+// case) and its endings ("is", "isis", "es", "eses", and "s", "ses", "sas" after A and E).
 qsizetype GermanNoteNameLength(QStringView name);
 
 }  // namespace zan

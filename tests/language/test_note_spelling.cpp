@@ -52,6 +52,8 @@ class TestNoteSpelling : public QObject {
         {"Fisis", "F♯♯"},
         {"Hes", "B♭"},
         {"Bes", "B♭♭"},
+        {"Asas", "A♭♭"},
+        {"asas", "a♭♭"},
         {"ases", "a♭♭"},
         {"his", "b♯"},
         // what follows a name is kept: octaves, chord symbols, a bass after the slash
