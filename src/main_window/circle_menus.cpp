@@ -22,6 +22,7 @@ void AddChoices(QMenu *menu, std::array<QAction *, N> &actions, QString (*text)(
   group->setExclusive(true);
   for (std::size_t i = 0; i < N; ++i) {
     QAction *a = menu->addAction(text(static_cast<int>(i)));
+    a->setObjectName(menu->objectName() + u'_' + QString::number(i));
     a->setCheckable(true);
     a->setChecked(static_cast<int>(i) == chosen);
     a->setData(static_cast<int>(i));
@@ -55,11 +56,13 @@ CircleMenus::CircleMenus(MainWindow *window)
   AddChoices(chordMenu, chordModeActions, &ChordText, static_cast<int>(c.Chord));
   chordMenu->addSeparator();
   chordCadenceAction = chordMenu->addAction(CadenceMenuLabel());
+  chordCadenceAction->setObjectName(QStringLiteral("chordCadenceAction"));
   scaleRowMenu = new QMenu(window);
   scaleRowMenu->setObjectName(QStringLiteral("scaleRowMenu"));
   AddChoices(scaleRowMenu, scaleRowModeActions, &RowText, static_cast<int>(c.Row));
   scaleRowMenu->addSeparator();
   rowCadenceAction = scaleRowMenu->addAction(CadenceMenuLabel());
+  rowCadenceAction->setObjectName(QStringLiteral("rowCadenceAction"));
   connect(chordModeActions[0]->actionGroup(), &QActionGroup::triggered, this,
           &CircleMenus::onChordModeTriggered);
   connect(scaleRowModeActions[0]->actionGroup(), &QActionGroup::triggered, this,

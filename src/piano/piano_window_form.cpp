@@ -266,6 +266,7 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   w.keyMenu = new QMenu(&w);
   w.keyMenu->setObjectName(QStringLiteral("keyMenu"));
   w.scaleMarksAction = w.keyMenu->addAction(QString());
+  w.scaleMarksAction->setObjectName(QStringLiteral("scaleMarksAction"));
   w.scaleMarksAction->setCheckable(true);
   w.scaleMarksAction->setChecked(c.ScaleMarks);
   w.scaleMenu = w.keyMenu->addMenu(QString());
@@ -274,6 +275,7 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   scales->setExclusive(true);
   for (int i = 0; i < ScaleKindCount; ++i) {
     QAction *a = w.scaleMenu->addAction(QString());
+    a->setObjectName(QStringLiteral("scaleAction_%1").arg(i));
     a->setCheckable(true);
     a->setChecked(static_cast<int>(c.Scale) == i);
     a->setData(i);
@@ -282,9 +284,11 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   }
   w.keyMenu->addSeparator();
   w.noteNamesAction = w.keyMenu->addAction(QString());
+  w.noteNamesAction->setObjectName(QStringLiteral("noteNamesAction"));
   w.noteNamesAction->setCheckable(true);
   w.noteNamesAction->setChecked(c.NoteNames);
   w.blackKeyNamesAction = w.keyMenu->addAction(QString());
+  w.blackKeyNamesAction->setObjectName(QStringLiteral("blackKeyNamesAction"));
   w.blackKeyNamesAction->setCheckable(true);
   w.blackKeyNamesAction->setChecked(c.BlackKeyNames);
   connect(w.scaleMarksAction, &QAction::toggled, &w, &PianoWindow::SetScaleMarksShown);

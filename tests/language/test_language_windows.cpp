@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,7 +25,12 @@
 #include "about/about_window.h"
 #include "german_words.h"
 #include "instrument_list/instrument_menus.h"
+#include "main_window/main_window.h"
 #include "midi_recorder.h"
+#include "piano/key_face.h"
+#include "piano/piano_window.h"
+#include "program_state.h"
+#include "shared/forms.h"
 #include "shared/language.h"
 #include "shared/midi_open.h"
 #include "shared/paths.h"
@@ -37,18 +43,34 @@ using namespace zan;
 
 namespace {
 
-// A window of the program, built for a test; the instrument list window is the program's one.
+// A window of the program, built for a test; the instrument list window is the program's
+// one, the piano the loaded one (unloaded again when this goes).
 struct Window {
   QWidget *widget = nullptr;
   std::unique_ptr<QWidget> owned;
+  bool piano = false;
+  Window() = default;
+  Window(Window &&) = default;
+  ~Window() {
+    if (!piano) return;
+    UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 };
 
 Window Make(const QString &name) {
   Window w;
   if (name == "About") w.owned = std::make_unique<AboutWindow>();
   if (name == "Terms") w.owned = std::make_unique<TermsDialog>();
+  if (name == "Main") w.owned = std::make_unique<MainWindow>();
   w.widget = w.owned ? w.owned.get() : nullptr;
   if (name == "MidiList") w.widget = InstrumentMenusWindow();
+  if (name == "Piano") {
+    // One piano at a time: a second Make gives the same window.
+    w.piano = !PianoWindowLoaded();
+    ShowPianoWindow();
+    w.widget = LoadedPianoWindow();
+  }
   return w;
 }
 
@@ -61,8 +83,11 @@ QString Read(QWidget *window, const QString &control, const QString &what) {
     return static_cast<QWidget *>(o)->windowTitle();
   }
   if (what == "accessibleName") return static_cast<QWidget *>(o)->accessibleName();
+  if (what == "accessibleDescription") return static_cast<QWidget *>(o)->accessibleDescription();
+  if (auto *key = qobject_cast<PianoKeyFace *>(o); key && what == "label") return key->noteLabel();
   if (auto *action = qobject_cast<QAction *>(o)) return action->text();
   if (auto *panel = qobject_cast<SSPanel *>(o)) return panel->caption();
+  if (auto *frame = qobject_cast<QGroupBox *>(o)) return frame->title();
   if (auto *button = qobject_cast<QAbstractButton *>(o)) return button->text();
   if (auto *label = qobject_cast<QLabel *>(o)) return label->text();
   if (auto *edit = qobject_cast<QPlainTextEdit *>(o)) return edit->toPlainText();
@@ -84,6 +109,8 @@ QList<std::pair<QString, QString>> Texts(QWidget *root) {
     add(w, "toolTip", w->toolTip());
     add(w, "whatsThis", w->whatsThis());
     if (auto *panel = qobject_cast<SSPanel *>(w)) add(w, "caption", panel->caption());
+    if (auto *key = qobject_cast<PianoKeyFace *>(w)) add(w, "label", key->noteLabel());
+    if (auto *frame = qobject_cast<QGroupBox *>(w)) add(w, "title", frame->title());
     if (auto *button = qobject_cast<QAbstractButton *>(w)) add(w, "text", button->text());
     if (auto *label = qobject_cast<QLabel *>(w)) add(w, "text", label->text());
     if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) add(w, "text", edit->toPlainText());
@@ -149,7 +176,8 @@ QList<std::pair<QString, QString>> BoxTexts(const std::function<void()> &open) {
 const QStringList BoxNames = {"program information", "notation note", "keyboard help",
                               "settings not saved", "MIDI output not open"};
 
-void OpenBox(const QString &name) {
+// `recorder` is the MIDI device the test case runs with, put back afterwards.
+void OpenBox(const QString &name, midi::Recorder *recorder) {
   if (name == "program information") ShowInfoMessage(0);
   if (name == "notation note") ShowInfoMessage(1);
   if (name == "keyboard help") ShowInfoMessage(2);
@@ -159,20 +187,22 @@ void OpenBox(const QString &name) {
     const QString config = SettingsConfigDir();
     QDir(config).removeRecursively();
     QTemporaryDir dir;
+    const QString programDir = ProgramDir;
     ProgramDir = dir.path();
     QDir(dir.path()).mkpath("ZANPiano.ini/inside");
     QDir().mkpath(QFileInfo(config).path());
     QFile(config).open(QIODevice::WriteOnly);
     SaveSettingsOrSay();
     QFile::remove(config);
+    ProgramDir = programDir;
   }
   if (name == "MIDI output not open") {
-    midi::Recorder recorder;
-    recorder.failOpen = true;
-    midi::InstallRecorder(&recorder);
+    midi::Recorder failing;
+    failing.failOpen = true;
+    midi::InstallRecorder(&failing);
     OpenMidiOut();
     CloseMidiOut();
-    midi::InstallRecorder(nullptr);
+    midi::InstallRecorder(recorder);
   }
 }
 
@@ -180,13 +210,24 @@ void OpenBox(const QString &name) {
 
 class TestLanguageWindows : public QObject {
   Q_OBJECT
+  QTemporaryDir programDir_;
+  midi::Recorder recorder_;
 
  private slots:
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     qputenv("ZAN_AUDIO", "none");
+    QVERIFY(programDir_.isValid());
+    ProgramDir = programDir_.path();
+    midi::InstallRecorder(&recorder_);
   }
-  void cleanup() { InstallLanguage(Language::German); }
+  void cleanupTestCase() { midi::InstallRecorder(nullptr); }
+  void init() { ResetProgramState(); }
+  void cleanup() {
+    InstallLanguage(Language::German);
+    if (PianoWindowLoaded()) UnloadPianoWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   // The table: each text of each window, German and English.
   void windowTexts_data() {
@@ -221,6 +262,76 @@ class TestLanguageWindows : public QObject {
     row("MidiList", "MnuHelp_5", "text", "&Piano", "&Piano");
     row("MidiList", "Instr1_1", "title", "Percussion", "Percussion");
     row("MidiList", "Piano1_6", "text", "Harpsicord", "Harpsicord");
+    // The main window as built (C major in "#+b" before the first selection).
+    row("Main", "", "title", "ZAN Quintenzirkel", "ZAN Circle of Fifths");
+    row("Main", "", "accessibleName", "ZAN Quintenzirkel", "ZAN Circle of Fifths");
+    row("Main", "Panel3D3", "accessibleName", "Quintenzirkel", "Circle of fifths");
+    row("Main", "Command1_0", "accessibleName", "Beenden", "Exit");
+    row("Main", "Command1_1", "accessibleName", "Minimieren", "Minimize");
+    row("Main", "Command1_2", "accessibleName", "Hilfe", "Help");
+    row("Main", "Command1_3", "accessibleName", "Piano", "Piano");
+    row("Main", "Command1_4", "accessibleName", "#+b", "#+b");
+    row("Main", "Panel3D4_0", "text", "Dur Akkord", "Major chord");
+    row("Main", "Panel3D4_5", "text", "Moll Akkord", "Minor chord");
+    row("Main", "Panel3D4_1", "text", "Grundton", "Root");
+    row("Main", "Panel3D4_7", "text", "Terz", "Third");
+    row("Main", "Panel3D4_3", "text", "Quint", "Fifth");
+    row("Main", "Panel3D4_9", "text", "Septime", "Seventh");
+    row("Main", "Panel3D4_9", "accessibleName", "Septime", "Seventh");
+    row("Main", "Panel3D8", "text", "C - Dur :", "C major:");
+    row("Main", "Panel3D9_6", "text", "H", "B");
+    row("Main", "Panel3D5_3", "text", "Ais", "A♯");
+    row("Main", "Panel3D5_4", "text", "A", "A");
+    row("Main", "Label1_12", "text", "H", "B");
+    row("Main", "Label1_18", "text", "Fis", "F♯");
+    row("Main", "Label1_22", "text", "B", "B♭");
+    row("Main", "Label4_2", "text", "h", "b");
+    row("Main", "Label4_3", "text", "fis", "f♯");
+    row("Main", "Label4_7", "text", "b", "b♭");
+    row("Main", "Option3D1_11", "accessibleName", "H / gis", "B / g♯");
+    row("Main", "Option3D1_10", "accessibleName", "B / g", "B♭ / g");
+    row("Main", "chordMenu_0", "text", "Dreiklang", "Triad");
+    row("Main", "chordMenu_1", "text", "Vierklang", "Four notes");
+    row("Main", "chordMenu_2", "text", "Gebrochen", "Broken");
+    row("Main", "scaleRowMenu_2", "text", "Auf und ab", "Up and down");
+    row("Main", "chordCadenceAction", "text", "Kadenz spielen", "Play cadence");
+    row("Main", "rowCadenceAction", "text", "Kadenz spielen", "Play cadence");
+    row("Main", "languageMenu", "title", "Sprache / Language", "Sprache / Language");
+    // The piano window, loaded at channel 1 with the defaults.
+    row("Piano", "", "title", "ZAN Midi Piano", "ZAN Midi Piano");
+    row("Piano", "Frame1_5", "text", "Midi Piano Einstellungen", "Midi Piano Settings");
+    row("Piano", "Frame1_0", "text", "Instrument Nr. 0", "Instrument No. 0");
+    row("Piano", "Frame1_0", "accessibleName", "Instrument Nr. 0", "Instrument No. 0");
+    row("Piano", "Frame1_1", "text", "Lautstärke  100", "Volume  100");
+    row("Piano", "Frame1_2", "text", "Midi Kanal  1", "Midi Channel  1");
+    row("Piano", "Frame1_3", "text", "L - Pan - R", "L - Pan - R");
+    row("Piano", "Frame1_4", "text", "Oktave", "Octave");
+    row("Piano", "instrumentSelector", "accessibleName", "Instrument", "Instrument");
+    row("Piano", "HScroll_0", "accessibleName", "Lautstärke", "Volume");
+    row("Piano", "HScroll_1", "accessibleName", "MIDI Kanal", "MIDI Channel");
+    row("Piano", "HScroll_2", "accessibleName", "Pan", "Pan");
+    row("Piano", "HScroll_3", "accessibleName", "Oktave", "Octave");
+    row("Piano", "Command1_0", "accessibleName", "Minimieren", "Minimize");
+    row("Piano", "Command1_1", "accessibleName", "Schließen", "Close");
+    row("Piano", "Command1_2", "accessibleName", "Hilfe", "Help");
+    row("Piano", "Command1_3", "accessibleName", "Instrumente", "Instruments");
+    row("Piano", "Panel3D3", "accessibleName", "Tastatur", "Keyboard");
+    row("Piano", "Shape1", "accessibleName", "Markierung", "Marker");
+    row("Piano", "PianoKey_0", "accessibleName", "C 1", "C 1");
+    row("Piano", "PianoKey_1", "accessibleName", "Cis 1", "C♯ 1");
+    row("Piano", "PianoKey_11", "accessibleName", "H 1", "B 1");
+    row("Piano", "PianoKey_0", "accessibleDescription", "nicht gedrückt, Tonleiter, Grundton",
+        "not pressed, scale, tonic");
+    row("Piano", "PianoKey_1", "accessibleDescription", "nicht gedrückt", "not pressed");
+    row("Piano", "scaleMarksAction", "text", "Tonleiter anzeigen", "Show scale");
+    row("Piano", "scaleMenu", "title", "Tonleiter", "Scale");
+    row("Piano", "scaleAction_0", "text", "Dur", "Major");
+    row("Piano", "scaleAction_2", "text", "Harmonisches Moll", "Harmonic minor");
+    row("Piano", "scaleAction_8", "text", "Lokrisch", "Locrian");
+    row("Piano", "noteNamesAction", "text", "Notennamen anzeigen", "Show note names");
+    row("Piano", "blackKeyNamesAction", "text", "Auch schwarze Tasten", "Black keys too");
+    row("Piano", "languageGerman", "text", "Deutsch", "Deutsch");
+    row("Piano", "languageEnglish", "text", "English", "English");
   }
   void windowTexts() {
     QFETCH(QString, window);
@@ -256,7 +367,8 @@ class TestLanguageWindows : public QObject {
   // No German left: every text of every window in English, switched while open and built anew.
   void noGermanInWindows_data() {
     QTest::addColumn<QString>("window");
-    for (const char *name : {"About", "Terms", "MidiList"}) QTest::newRow(name) << name;
+    for (const char *name : {"About", "Terms", "MidiList", "Main", "Piano"})
+      QTest::newRow(name) << name;
   }
   void noGermanInWindows() {
     QFETCH(QString, window);
@@ -279,11 +391,11 @@ class TestLanguageWindows : public QObject {
   }
   void noGermanInMessageBoxes() {
     QFETCH(QString, box);
-    const auto german = BoxTexts([&] { OpenBox(box); });
+    const auto german = BoxTexts([&] { OpenBox(box, &recorder_); });
     QVERIFY2(!german.isEmpty(), "no box came");
     QVERIFY2(!GermanLeft(german).isEmpty(), "the walk finds no German in German");
     QVERIFY(InstallLanguage(Language::English));
-    const auto english = BoxTexts([&] { OpenBox(box); });
+    const auto english = BoxTexts([&] { OpenBox(box, &recorder_); });
     QVERIFY2(!english.isEmpty(), "no box came");
     const QStringList left = GermanLeft(english);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
