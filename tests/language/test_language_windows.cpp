@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,9 +35,11 @@
 #include "shared/forms.h"
 #include "shared/language.h"
 #include "shared/midi_open.h"
+#include "shared/note_spelling.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
 #include "shared/shared_widgets.h"
+#include "shared/view_choices.h"
 #include "terms/terms_dialog.h"
 #include "threed/threed.h"
 
@@ -399,6 +403,184 @@ class TestLanguageWindows : public QObject {
     QVERIFY2(!english.isEmpty(), "no box came");
     const QStringList left = GermanLeft(english);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+  }
+
+  // A right click on the main window's free area (its frames) opens the window's menu with the
+  // language; on a control it does not (the chord blocks open their own menu).
+  void mainWindowMenu_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("circle panel corner") << "Panel3D3" << true;
+    QTest::newRow("button panel") << "Panel3D6" << true;
+    QTest::newRow("frame around the picture") << "Panel3D7" << true;
+    QTest::newRow("ring name") << "Label1_17" << false;
+    QTest::newRow("key selector") << "Option3D1_0" << false;
+    QTest::newRow("centre") << "soundingName" << false;
+    QTest::newRow("chord cell") << "Panel3D5_0" << false;
+    QTest::newRow("scale title") << "Panel3D8" << false;
+    QTest::newRow("picture") << "Image1" << false;
+    QTest::newRow("exit button") << "Command1_0" << false;
+  }
+  void mainWindowMenu() {
+    QFETCH(QString, target);
+    QFETCH(bool, opens);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *widget = w.findChild<QWidget *>(target);
+    QVERIFY(widget);
+    // A point of the widget where none of its children lies.
+    QPoint at(2, 2);
+    if (target == "Panel3D3") at = QPoint(widget->width() - 8, 8);
+    if (target == "Panel3D6") at = QPoint(widget->width() / 2, widget->height() - 3);
+    if (target != "Panel3D3" && target != "Panel3D6" && target != "Panel3D7")
+      at = widget->rect().center();
+    QCOMPARE(widget->childAt(at), nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QCOMPARE(w.windowMenu->isVisible(), opens);
+    if (opens) {
+      const QList<QAction *> items = w.windowMenu->actions();
+      QCOMPARE(items.size(), 1);
+      QCOMPARE(items[0]->text(), QStringLiteral("Sprache / Language"));
+      QVERIFY(items[0]->menu());
+      QStringList choices;
+      for (QAction *a : items[0]->menu()->actions()) choices << a->text();
+      QCOMPARE(choices, (QStringList{"Deutsch", "English"}));
+      w.windowMenu->hide();
+    }
+  }
+
+  // Chosen in the piano's menu, English is in force at once in the main window and the piano,
+  // and German again from the main window's menu; the choice is kept each time.
+  void switchingThroughTheMenus() {
+    QFile::remove(LanguageFilePath());
+    Window main = Make("Main"), piano = Make("Piano");
+    auto *p = static_cast<PianoWindow *>(piano.widget);
+    auto *m = static_cast<MainWindow *>(main.widget);
+    p->keyMenu->findChild<QAction *>("languageEnglish")->trigger();
+    QCOMPARE(m->windowTitle(), QStringLiteral("ZAN Circle of Fifths"));
+    QCOMPARE(m->chordTitles[0]->caption(), QStringLiteral("Major chord"));
+    QCOMPARE(p->volumeFrame->title(), QStringLiteral("Volume  100"));
+    QCOMPARE(ReadLanguageChoice(LanguageFilePath()), Language::English);
+    m->windowMenu->findChild<QAction *>("languageGerman")->trigger();
+    QCOMPARE(m->windowTitle(), QStringLiteral("ZAN Quintenzirkel"));
+    QCOMPARE(p->volumeFrame->title(), QStringLiteral("Lautstärke  100"));
+    QCOMPARE(p->keyBed->accessibleName(), QStringLiteral("Tastatur"));
+    QFile f(LanguageFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("de\n"));
+    // The settings file and the view choices are written in German either way.
+    QFile::remove(LanguageFilePath());
+  }
+
+  // The centre names what sounds in the language in force, and changes with it.
+  void centreFollows() {
+    Window main = Make("Main"), piano = Make("Piano");
+    auto *m = static_cast<MainWindow *>(main.widget);
+    m->onKeySelected(0);
+    const int keys[] = {9 + 12, 12 + 12, 16 + 12, 19 + 12};  // A C E G above the keys' C1
+    PianoPlayChord(keys);
+    m->UpdateSoundingName();
+    QCOMPARE(m->soundingName->text(), QStringLiteral("a7"));
+    QCOMPARE(m->soundingFunction->text(), QStringLiteral("vi7 · Tp"));
+    QCOMPARE(m->soundingName->accessibleDescription(),
+             QStringLiteral("a-Moll-Septakkord; in C-Dur: sechste Stufe, Tonikaparallele"));
+    QVERIFY(InstallLanguage(Language::English));
+    QCOMPARE(m->soundingName->text(), QStringLiteral("Am7"));
+    QCOMPARE(m->soundingFunction->text(), QStringLiteral("vi7 · Tr"));
+    QCOMPARE(m->soundingName->accessibleDescription(),
+             QStringLiteral("A minor seventh chord; in C major: sixth degree, tonic relative"));
+    QCOMPARE(m->soundingFunction->accessibleName(), QStringLiteral("sixth degree, tonic relative"));
+    QVERIFY(m->keySelectors[0]->accessibleDescription() == QStringLiteral("fits the notes played"));
+    QVERIFY(InstallLanguage(Language::German));
+    QCOMPARE(m->soundingName->text(), QStringLiteral("a7"));
+    QCOMPARE(m->keySelectors[0]->accessibleDescription(),
+             QStringLiteral("passt zu den gespielten Tönen"));
+    PianoStopPlaying();
+  }
+
+  // The names written on the piano's keys, from the scale the main window sends, in English.
+  void keyLabelsFollow() {
+    CurrentViewChoices().NoteNames = true;
+    CurrentViewChoices().BlackKeyNames = true;
+    Window main = Make("Main"), piano = Make("Piano");
+    auto *m = static_cast<MainWindow *>(main.widget);
+    auto *p = static_cast<PianoWindow *>(piano.widget);
+    m->onKeySelected(5);  // F major: B flat
+    auto labels = [p] {
+      QStringList out;
+      for (int i : {0, 1, 3, 10, 11}) out << p->keys[std::size_t(i)]->noteLabel();
+      return out;
+    };
+    const QStringList german = labels();
+    QCOMPARE(german, (QStringList{"C1", "Des", "Es", "B", "H"}));
+    QVERIFY(InstallLanguage(Language::English));
+    QCOMPARE(labels(), (QStringList{"C1", "D♭", "E♭", "B♭", "B"}));
+    QVERIFY(p->keys[10]->accessibleDescription().endsWith(QStringLiteral(", labelled B♭")));
+    QVERIFY(InstallLanguage(Language::German));
+    QCOMPARE(labels(), german);
+  }
+
+  // Over random sequences of key selections, notation toggles and language switches, the
+  // main window shows at every step the naming's notes in the language in force, and its texts
+  // in that language; back in German it is what it would have been without English.
+  void randomSwitchesKeepTheDisplay() {
+    Window main = Make("Main");
+    auto *m = static_cast<MainWindow *>(main.widget);
+    m->onKeySelected(0);
+    QRandomGenerator random(20270103);
+    NoteNaming expected;
+    QString notation = SharpsAndFlatsCaption;
+    SetNoteNames(expected, notation, 0);
+    int key = 0;
+    for (int step = 0; step < 300; ++step) {
+      const int action = random.bounded(10);
+      if (action < 6) {
+        key = random.bounded(12);
+        m->keySelectors[std::size_t(key)]->click();
+        SetNoteNames(expected, notation, key);
+      } else if (action < 8) {
+        m->notationButton->click();
+        notation = ToggledNotation(notation);
+        key = 0;
+        SetNoteNames(expected, notation, 0);
+      } else {
+        QVERIFY(InstallLanguage(CurrentLanguage() == Language::German ? Language::English
+                                                                      : Language::German));
+      }
+      const bool english = CurrentLanguage() == Language::English;
+      const QString at = QStringLiteral("step %1, key %2, %3, %4")
+                             .arg(step)
+                             .arg(key)
+                             .arg(notation, english ? "en" : "de");
+      const KeyDisplay d = ComputeKeyDisplay(expected, key);
+      for (std::size_t i = 0; i < 8; ++i)
+        QVERIFY2(m->chordCells[i]->caption() == NoteNameIn(CurrentLanguage(), d.Chord[i]),
+                 qPrintable(at));
+      for (std::size_t i = 0; i < 7; ++i)
+        QVERIFY2(m->scaleCells[i]->caption() == NoteNameIn(CurrentLanguage(), d.Scale[i]),
+                 qPrintable(at));
+      QVERIFY2(
+          m->scaleTitle->caption() ==
+              (english ? NoteNameIn(Language::English, d.Scale[0]) + " major:" : d.ScaleCaption),
+          qPrintable(at));
+      for (int i = 12; i < 24; ++i)
+        QVERIFY2(m->majorNames[std::size_t(i)]->text() ==
+                     NoteNameIn(CurrentLanguage(), expected.MajorNames[std::size_t(i)]),
+                 qPrintable(at));
+      for (int i = 0; i < 12; ++i)
+        QVERIFY2(m->minorNames[std::size_t(i)]->text() ==
+                     NoteNameIn(CurrentLanguage(), expected.MinorNames[std::size_t(i)]),
+                 qPrintable(at));
+      QVERIFY2(m->chordTitles[5]->caption() == (english ? "Minor chord" : "Moll Akkord"),
+               qPrintable(at));
+      QCOMPARE(m->notationButton->text(), notation);
+      if (english) {
+        const QStringList left = GermanLeft(Texts(m));
+        QVERIFY2(left.isEmpty(), qPrintable(at + ": " + left.join(u'\n')));
+      }
+    }
   }
 
   // The submenu of the right-click menus: the same captions in both languages, a choice in
