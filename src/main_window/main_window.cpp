@@ -480,11 +480,27 @@ void MainWindow::ShowNames() {
     const auto minor = static_cast<std::size_t>(MinorLabelAtPosition(p));
     const QString majorName = LocalNoteName(naming_.MajorNames[major]);
     const QString minorName = LocalNoteName(naming_.MinorNames[minor]);
-    majorNames[major]->setText(majorName);
-    minorNames[minor]->setText(minorName);
+    const Rect &m = kMajorNameRects[major - 12], &n = kMinorNameRects[minor];
+    ShowRingName(majorNames[major], TwipRect(m.l, m.t, m.w, m.h), majorName,
+                 naming_.MajorNames[major]);
+    ShowRingName(minorNames[minor], TwipRect(n.l, n.t, n.w, n.h), minorName,
+                 naming_.MinorNames[minor]);
     keySelectors[static_cast<std::size_t>(KeyAtPosition(p))]->setAccessibleName(
         majorName + QStringLiteral(" / ") + minorName);
   }
+}
+
+void MainWindow::ShowRingName(QLabel *label, QRect box, const QString &shown,
+                              const QString &german) {
+  label->setText(shown);
+  // The boxes fit the German names; a longer spelling ("b♭" for "b") gets a box as wide as it
+  // needs, around the same centre. The key selectors lie above the names.
+  const int need = label->fontMetrics().horizontalAdvance(shown) + 2;
+  if (shown != german && need > box.width()) {
+    const int grow = need - box.width();
+    box.adjust(-grow / 2, 0, grow - grow / 2, 0);
+  }
+  if (label->geometry() != box) label->setGeometry(box);
 }
 
 void MainWindow::onKeySelected(int index) {

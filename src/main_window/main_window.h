@@ -124,6 +124,9 @@ class MainWindow : public QWidget {
   void SetNoteNames(int key);
   // The ring names and the selectors' names from naming_, in the language in force.
   void ShowNames();
+  // One ring name: its text, in its design box `box`, widened around its centre when a
+  // translated spelling needs more room.
+  static void ShowRingName(QLabel *label, QRect box, const QString &shown, const QString &german);
   // The chord cells, the scale caption and cells from display_, in the language in force.
   void ShowDisplay();
   static KeyDisplay InitialDisplay();

@@ -451,6 +451,40 @@ class TestLanguageWindows : public QObject {
     }
   }
 
+  // Every ring name fits its box in English, around the box's own centre; German keeps the
+  // design's boxes.
+  void ringNamesFit() {
+    Window main = Make("Main");
+    auto *m = static_cast<MainWindow *>(main.widget);
+    for (const QString &notation : {SharpsAndFlatsCaption, SharpsOnlyCaption}) {
+      if (m->notationButton->text() != notation) m->notationButton->click();
+      for (int key = 0; key < 12; ++key) {
+        m->keySelectors[std::size_t(key)]->click();
+        std::vector<QRect> german;
+        for (QLabel *l : m->majorNames)
+          if (l) german.push_back(l->geometry());
+        for (QLabel *l : m->minorNames) german.push_back(l->geometry());
+        QVERIFY(InstallLanguage(Language::English));
+        std::size_t i = 0;
+        auto check = [&](QLabel *l) {
+          const QRect was = german[i++];
+          const QString at = QStringLiteral("%1 key %2: %3").arg(notation).arg(key).arg(l->text());
+          QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(), qPrintable(at));
+          QVERIFY2(std::abs(l->geometry().center().x() - was.center().x()) <= 1, qPrintable(at));
+          QVERIFY2(l->geometry().top() == was.top() && l->height() == was.height(), qPrintable(at));
+        };
+        for (QLabel *l : m->majorNames)
+          if (l) check(l);
+        for (QLabel *l : m->minorNames) check(l);
+        QVERIFY(InstallLanguage(Language::German));
+        i = 0;
+        for (QLabel *l : m->majorNames)
+          if (l) QCOMPARE(l->geometry(), german[i++]);
+        for (QLabel *l : m->minorNames) QCOMPARE(l->geometry(), german[i++]);
+      }
+    }
+  }
+
   // Chosen in the piano's menu, English is in force at once in the main window and the piano,
   // and German again from the main window's menu; the choice is kept each time.
   void switchingThroughTheMenus() {
