@@ -29,8 +29,10 @@ test: build
 bench: build
 	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "no benchmarks yet"; fi
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+# dpkg-buildpackage on a copy of the tree (debian/), the package copied into $(BUILD).
+package: deps
+	@mkdir -p $(BUILD)
+	deb=$$(./tools/build-deb.sh $(BUILD)/debian-package $(JOBS)) && cp "$$deb" $(BUILD)/ && echo "$(BUILD)/$${deb##*/}"
 
 install: build
 	$(SUDO) cmake --install $(BUILD)

@@ -15,6 +15,7 @@
 //   audio_bench [--presses N] [--runs N] [--load-seconds S]
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,8 +46,11 @@ namespace {
 
 constexpr int kRate = 48000;
 // Recorder blocks: no smaller than the native stream's quantum, so the recorder does not
-// make the PipeWire graph run faster than the synthesizer alone would.
+// make the PipeWire graph run faster than the synthesizer alone would. A second silence
+// run records in 20 ms blocks, as a desktop's recorder (or the end-to-end rig's) does: the
+// PipeWire graph then runs at a long quantum while our stream is paused.
 constexpr int kBlock = 64;
+constexpr int kDesktopBlock = 960;
 
 double Seconds(Clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
@@ -60,11 +64,12 @@ double Quantile(std::vector<double> v, double q) {
 
 class Recorder {
  public:
+  explicit Recorder(int block = kBlock) : block_(block) {}
   bool start() {
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = kBlock * 2 * sizeof(float);
+    attr.fragsize = static_cast<std::uint32_t>(block_ * 2 * sizeof(float));
     int error = 0;
     stream_ = pa_simple_new(nullptr, "zan-bench", PA_STREAM_RECORD, "t.monitor", "monitor", &format,
                             nullptr, &attr, &error);
@@ -127,7 +132,7 @@ class Recorder {
  private:
   void run() {
     audio::PromoteToRealtime();
-    std::vector<float> block(2 * kBlock);
+    std::vector<float> block(2 * static_cast<std::size_t>(block_));
     while (!stop_) {
       int error = 0;
       if (pa_simple_read(stream_, block.data(), block.size() * sizeof(float), &error) < 0) {
@@ -136,7 +141,7 @@ class Recorder {
       }
       const double at = Seconds(Clock::now());
       std::lock_guard<std::mutex> lock(mutex_);
-      for (int i = 0; i < kBlock; ++i) {
+      for (int i = 0; i < block_; ++i) {
         left_.push_back(block[2 * i]);
         right_.push_back(block[2 * i + 1]);
       }
@@ -160,6 +165,7 @@ class Recorder {
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
   }
 
+  int block_;
   pa_simple *stream_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -241,14 +247,15 @@ struct PressResult {
 
 // One run: a fresh synthesizer, `presses` notes on the right. With `background` a quiet
 // organ note sounds on the left all the while; without it each note waits for the pause.
-PressResult Presses(int presses, bool background, const std::vector<double> &own, unsigned seed) {
+PressResult Presses(int presses, bool background, const std::vector<double> &own, unsigned seed,
+                    int block) {
   PressResult result;
   midi::SynthOptions options = midi::SynthOptions::FromEnvironment();
   if (!background) options.idleSeconds = 0.3;
   midi::SynthDevice synth(options);
   if (!synth.open()) return result;
   result.output = synth.output();
-  Recorder rec;
+  Recorder rec(block);
   if (!rec.start()) return result;
   // The background on the left; the measured channel 0 on the right, dry: a reverb tail of
   // the note before would raise the onset level of the next.
@@ -295,13 +302,13 @@ PressResult Presses(int presses, bool background, const std::vector<double> &own
 }
 
 void BenchPresses(const char *label, int presses, int runs, bool background,
-                  const std::vector<double> &own) {
+                  const std::vector<double> &own, int block = kBlock) {
   std::vector<double> medians, all, stream;
   int missed = 0, underruns = 0;
   std::string output;
   double configured = 0;
   for (int run = 0; run < runs; ++run) {
-    const PressResult r = Presses(presses, background, own, 11 + run);
+    const PressResult r = Presses(presses, background, own, 11 + run, block);
     if (r.output.empty()) {
       std::printf("%s: the synthesizer does not open\n", label);
       return;
@@ -327,7 +334,7 @@ void BenchPresses(const char *label, int presses, int runs, bool background,
         Quantile(stream, 0.5), Quantile(stream, 1));
 }
 
-// Gaps while a chord is held for `seconds` with one busy process per core.
+// Gaps while a chord is held for `seconds` with one busy process per core it may use.
 void BenchLoad(double seconds) {
   midi::SynthDevice synth(midi::SynthOptions::FromEnvironment());
   if (!synth.open()) {
@@ -341,7 +348,12 @@ void BenchLoad(double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long from = rec.count();
   const int underrunsBefore = synth.underruns();
-  const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  // One per core this process may run on (taskset cuts the machine down).
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   std::vector<pid_t> busy;
   // Started as programs of their own: a fork of this process would copy its page tables
   // and stall the audio threads that share them.
@@ -405,6 +417,8 @@ int main(int argc, char **argv) {
       *std::min_element(own.begin(), own.end()), *std::max_element(own.begin(), own.end()));
   BenchPresses("playing", presses, runs, true, own);
   BenchPresses("silence", std::max(5, presses / 2), runs, false, own);
+  BenchPresses("silence, recorded in 20 ms blocks:\n        ", std::max(5, presses / 2), runs,
+               false, own, kDesktopBlock);
   if (loadSeconds > 0) BenchLoad(loadSeconds);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <QPixmapCache>
 #include <cstdio>
 
 #include "main_window/main_window.h"
@@ -12,6 +13,10 @@
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
+  // The style keeps the pixmaps it drew for controls in this cache, under keys that each new
+  // window's palette makes new: up to Qt's 10 MB, every opening of the piano window would
+  // leave its set behind. A few windows' worth is plenty to redraw quickly.
+  QPixmapCache::setCacheLimit(1024);
   QApplication::setApplicationName(QStringLiteral("zan-quintenzirkel"));
   zan::UseDesignPalette();
 #ifdef ZAN_DESKTOP_FILE_NAME

@@ -3,34 +3,38 @@
 # --variant=minbase bookworm (no systemd running, no sudo, no git), entered through a private
 # mount and PID namespace with a /dev of its own, with nothing but `make` added.
 #
-#   tools/bare-debian.sh [--user] [--jobs N] ROOT REPO [BRANCH]
+#   tools/bare-debian.sh [--user | --package] [--jobs N] ROOT REPO [BRANCH]
 #
-#   ROOT     folder for the systems: ROOT/minbase is made once and kept untouched, each run
-#            works in a fresh copy ROOT/run-ci or ROOT/run-user (replaced at the next run)
-#   REPO     the git repository to clone (a path or an address); BRANCH: its HEAD if not given
-#   --user   run `make test` as a user "tester" who may use sudo (sudo is installed for it),
-#            instead of `CI=true bash .ci/run` as root
-#   --jobs N JOBS for make (default: the number of processors)
+#   ROOT      folder for the systems: ROOT/minbase is made once and kept untouched, each run
+#             works in a fresh copy ROOT/run-MODE (replaced at the next run of that mode)
+#   REPO      the git repository to clone (a path or an address); BRANCH: its HEAD if not given
+#   (default) mode ci: `CI=true bash .ci/run` as root
+#   --user    mode user: `make test` as a user "tester" who may use sudo (sudo is installed)
+#   --package mode package: only build-essential, dpkg-dev and the package's Build-Depends,
+#             then `dpkg-buildpackage -us -uc -b`, lintian on the package, and the package
+#             installed with apt-get and started once
+#   --jobs N  JOBS for make, parallel= for dpkg-buildpackage (default: the processors)
 #
 # Needs root on the host (debootstrap, mknod, unshare), debootstrap and git. The log of the
-# run is ROOT/run-ci.log or ROOT/run-user.log; the exit status is the run's. Nothing of the host's /dev is used: the
-# system gets null, zero, full, random, urandom, tty and ptmx, a devpts, a tmpfs /dev/shm and
-# a tmpfs /run.
+# run is ROOT/run-MODE.log; the exit status is the run's. Nothing of the host's /dev is used:
+# the system gets null, zero, full, random, urandom, tty and ptmx, a devpts, a tmpfs /dev/shm
+# and a tmpfs /run.
 set -euo pipefail
 
-user=0
+mode=ci
 jobs=$(nproc)
 while [ $# -gt 0 ]; do
   case $1 in
-  --user) user=1 ;;
+  --user) mode=user ;;
+  --package) mode=package ;;
   --jobs) jobs=$2; shift ;;
-  -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) break ;;
   esac
   shift
 done
-[ $# -ge 2 ] || { sed -n '2,19p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,22p' "$0" >&2; exit 2; }
 root=$(realpath -m "$1")
 repo=$2
 branch=${3:-}
@@ -63,8 +67,6 @@ mirror() {
 mirror=$(mirror | head -n 1)
 [ -n "$mirror" ] || { echo "no bookworm mirror in /etc/apt/sources.list(.d)" >&2; exit 2; }
 
-mode=ci
-[ $user = 1 ] && mode=user
 mkdir -p "$root"
 log=$root/run-$mode.log
 : >"$log"
@@ -94,12 +96,13 @@ rm -f "$sys/.complete"
 cp -L /etc/resolv.conf "$sys/etc/resolv.conf"
 step "fresh copy of the minimal system in $sys"
 
-if [ $user = 1 ]; then home=/home/tester; else home=/root; fi
+if [ $mode = user ]; then home=/home/tester; else home=/root; fi
 mkdir -p "$sys$home"
 git clone --quiet ${branch:+--branch "$branch"} -- "$repo" "$sys$home/zan"
 say "cloned $repo ${branch:-(HEAD)} at $(git -C "$sys$home/zan" log -1 --format='%h %s' | cut -c1-100)"
 
-if [ $user = 1 ]; then
+case $mode in
+user)
   inner='set -e
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq make sudo >/dev/null
@@ -109,15 +112,45 @@ chmod 440 /etc/sudoers.d/tester
 chown -R tester:tester /home/tester
 echo "== make test as tester ($(date +%T))"
 cd /home/tester/zan
-exec sudo -u tester -H env JOBS='"$jobs"' make test'
-else
+exec sudo -u tester -H env JOBS='"$jobs"' make test' ;;
+package)
+  # apt-get satisfy reads the Build-Depends field as it stands, versions and alternatives.
+  inner='set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends build-essential dpkg-dev >/dev/null
+cd /root/zan
+deps=$(sed -n "/^Build-Depends:/,/^[^ ]/p" debian/control | sed "1s/^Build-Depends://; /^[A-Z]/d" |
+  tr "\n" " " | sed "s/, *$//")
+echo "== apt-get satisfy $deps ($(date +%T))"
+apt-get satisfy -y -qq --no-install-recommends "$deps" >/dev/null
+dpkg-checkbuilddeps
+echo "== dpkg-buildpackage -us -uc -b ($(date +%T))"
+DEB_BUILD_OPTIONS=parallel='"$jobs"' dpkg-buildpackage -us -uc -b
+echo "== lintian ($(date +%T))"
+apt-get install -y -qq --no-install-recommends lintian >/dev/null
+deb=$(ls ../zan-quintenzirkel_*.deb)
+lintian --display-info --tag-display-limit 0 "$deb" | tee /tmp/lintian.out
+! grep -q "^[EW]: " /tmp/lintian.out
+echo "== apt-get install $deb ($(date +%T))"
+apt-get install -y -qq "$PWD/$deb" >/dev/null
+dpkg -L zan-quintenzirkel
+mkdir -p /tmp/try && cd /tmp/try
+set +e
+HOME=/tmp/try QT_QPA_PLATFORM=offscreen timeout 5 zan-quintenzirkel
+rc=$?
+set -e
+echo "the installed program ran for 5 s (timeout: status $rc)"
+[ $rc = 124 ]
+echo "package: all done"' ;;
+*)
   inner='set -e
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq make >/dev/null
 echo "== CI=true bash .ci/run as root ($(date +%T))"
 cd /root/zan
-exec env CI=true JOBS='"$jobs"' bash .ci/run'
-fi
+exec env CI=true JOBS='"$jobs"' bash .ci/run' ;;
+esac
 
 # Inside the new namespaces: mounts of the system's own, then the run under chroot with a
 # clean environment. The PID namespace ends every process of the run with it.
@@ -143,11 +176,11 @@ ln -s /proc/self/fd/1 "$sys/dev/stdout"
 ln -s /proc/self/fd/2 "$sys/dev/stderr"
 exec chroot "$sys" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME="$home" USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb /bin/bash -c "$inner"'
-say "entering the system (unshare -m -p -f), mode: $([ $user = 1 ] && echo 'make test as a user with sudo' || echo 'CI=true bash .ci/run as root')"
+say "entering the system (unshare -m -p -f), mode $mode"
 set +e
 unshare -m -p -f bash -c "$enter" enter "$sys" "$home" "$inner" >>"$log" 2>&1 </dev/null
 status=$?
 set -e
 step "run ended with exit status $status"
-grep -E '^[0-9]+% tests passed|tests failed out of|^lint: |\(Failed\)|\(Timeout\)' "$log" || true
+grep -E '^[0-9]+% tests passed|tests failed out of|^lint: |\(Failed\)|\(Timeout\)|^[EW]: |^package: ' "$log" || true
 exit $status

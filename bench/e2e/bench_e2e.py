@@ -126,7 +126,9 @@ def run_start_memory_piano(b, runs):
     return paint, mapped, rss_main, rss_piano, piano_open
 
 
-def run_latency(b, trials):
+def run_latency(b, trials, silence=0.0):
+    """Key to sound, each key after the sound before has ended; with `silence`, each key
+    after that many seconds without sound (the stream pauses after two)."""
     prog = b.start(trace=False)
     rec = b.rig.recorder(latency_msec=5)
     events = []  # (key time, onset sample)
@@ -139,6 +141,7 @@ def run_latency(b, trials):
             key = keys[i % len(keys)]
             # Silence first, and the noise floor of the quiet before the key.
             poll("silence before the key", lambda: _quiet(rec, 0.15), 5, 0.02)
+            time.sleep(silence)
             noise = rec.samples(rec.count() - int(0.1 * RATE))
             level = max(audio.ONSET_LEVEL, 4 * float(abs(noise).max()))
             t_key = b.xt.key(key, True)
@@ -214,6 +217,15 @@ def main():
     summary("resident memory, piano window and synthesizer", rss_piano, "MB")
     summary("piano window open: letter key to window mapped", piano_open, "ms")
     summary("key press to sound on the null sink", latency, "ms")
+    # The first note after 3 s of silence, the stream paused, on both kinds of desktop.
+    for desktop, options in (("PulseAudio", {}), ("PipeWire desktop", {"pipewire": True})):
+        with Rig("bench-silence", None, **options) as rig:
+            b = Bench(rig, program)
+            try:
+                after = run_latency(b, max(runs, 12), silence=3.0)
+            finally:
+                b.close()
+        summary(f"key press to sound after 3 s of silence, {desktop}", after, "ms")
     return 0
 
 

@@ -39,8 +39,9 @@ class AudioSink {
   virtual std::string name() const = 0;
   // The audio buffering the output was configured with, in milliseconds.
   virtual double configuredLatencyMs() const = 0;
-  // After a failed connect(): whether the server accepted the connection but did not answer
-  // in time (rather than refusing it), so other clients of the same server would wait too.
+  // After a failed connect() or start(): whether the server accepted the connection but did
+  // not answer in time (rather than refusing it), so other clients of the same server would
+  // wait too.
   virtual bool serverHung() const { return false; }
   // Buffer underruns since start.
   virtual int underruns() const { return 0; }

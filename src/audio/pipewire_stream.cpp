@@ -13,6 +13,7 @@
 #include <string>
 
 #include "audio/audio_realtime.h"
+#include "audio/latency_steps.h"
 
 namespace zan::audio {
 namespace {
@@ -20,13 +21,18 @@ namespace {
 constexpr std::uint32_t kDefaultRate = 48000;
 constexpr int kChannels = 2;
 constexpr std::uint32_t kStride = kChannels * sizeof(float);
-// The quantum asked for, and the larger ones taken after late wake-ups.
-constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512};
-// Late cycles that make the stream step up to the next quantum: late wake-ups come in
-// bursts, and a step costs little more than a millisecond, so the first one counts.
-constexpr int kLateCyclesPerStep = 1;
-// Cycles after a pause whose timing says nothing about lateness.
-constexpr int kSettleCycles = 8;
+// The quantum asked for, and the larger ones taken after a late wake-up (and left again
+// when the wake-ups are punctual again: LatencySteps).
+// Without a real-time priority, on a busy machine, the thread may wait tens of
+// milliseconds for a core: the largest quanta are for that.
+constexpr std::uint32_t kQuanta[] = {64, 128, 256, 512, 1024, 2048};
+
+// What each quantum covers: a wake-up later than one cycle misses the graph's cycle.
+std::vector<double> QuantumCover(std::uint32_t rate) {
+  std::vector<double> cover;
+  for (std::uint32_t quantum : kQuanta) cover.push_back(static_cast<double>(quantum) / rate);
+  return cover;
+}
 
 std::int64_t NowNs() {
   timespec ts{};
@@ -79,6 +85,8 @@ class PipeWireStream final : public AudioSink {
     if (!core_) return false;
     render_ = std::move(render);
     rate_ = rate;
+    steps_ = LatencySteps(QuantumCover(rate_));
+    steps_.resume(static_cast<double>(NowNs()) / 1e9);
     pw_thread_loop_lock(loop_);
     pw_properties *props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
@@ -120,6 +128,9 @@ class PipeWireStream final : public AudioSink {
       pw_thread_loop_timed_wait_full(loop_, &until);
     }
     ok = ok && (state_ == PW_STREAM_STATE_STREAMING || state_ == PW_STREAM_STATE_PAUSED);
+    // The socket took the connection, and the server neither refused the stream nor took
+    // it in time: it hangs (a stopped server).
+    hung_ = !ok && state_ != PW_STREAM_STATE_ERROR && stream_ != nullptr;
     started_ = ok;
     pw_thread_loop_unlock(loop_);
     return ok;
@@ -166,6 +177,7 @@ class PipeWireStream final : public AudioSink {
 
   bool paused() const override { return paused_.load(); }
   bool lost() const override { return lost_.load(); }
+  bool serverHung() const override { return hung_; }
 
   double configuredLatencyMs() const override {
     return 1000.0 * kQuanta[quantumStep_.load()] / rate_;
@@ -215,12 +227,11 @@ class PipeWireStream final : public AudioSink {
     }
     std::uint32_t frames = data.maxsize / kStride;
     if (buffer->requested) frames = std::min<std::uint32_t>(frames, buffer->requested);
-    // The first cycles after a pause are not late: the graph runs at the quantum of the
+    // The first cycles after a pause are not judged: the graph runs at the quantum of the
     // other streams until ours is scheduled again.
-    if (out->resumed_.exchange(false)) out->settling_ = kSettleCycles;
-    if (out->settling_ > 0) {
-      --out->settling_;
+    if (out->resumed_.exchange(false)) {
       out->lastCycleNs_ = 0;
+      out->steps_.resume(static_cast<double>(NowNs()) / 1e9);
     }
     out->noteLateness(frames);
     const bool goIdle = out->render_(samples, samples + 1, static_cast<int>(frames), 2);
@@ -228,7 +239,7 @@ class PipeWireStream final : public AudioSink {
     data.chunk->stride = kStride;
     data.chunk->size = frames * kStride;
     pw_stream_queue_buffer(out->stream_, buffer);
-    // The pause and a larger quantum are the main loop's business.
+    // The pause and another quantum are the main loop's business.
     if (goIdle) {
       out->lastCycleNs_ = 0;
       pw_loop_invoke(pw_thread_loop_get_loop(out->loop_), &PipeWireStream::Pause, 0, nullptr, 0,
@@ -246,14 +257,15 @@ class PipeWireStream final : public AudioSink {
     const bool timed = pw_stream_get_time_n(stream_, &time, sizeof time) == 0 &&
                        time.rate.denom == rate_ && time.rate.num == 1;
     const bool missed = timed && lastTicks_ != 0 && time.ticks > lastTicks_ + frames + frames / 2;
-    if (lastCycleNs_ != 0 && (missed || now - lastCycleNs_ > 2 * period + 2'000'000)) {
-      ++late_;
-      if (++lateSinceStep_ >= kLateCyclesPerStep &&
-          quantumStep_.load() + 1 < static_cast<int>(std::size(kQuanta))) {
-        lateSinceStep_ = 0;
-        ++quantumStep_;
-        pw_loop_invoke(pw_thread_loop_get_loop(loop_), &PipeWireStream::Grow, 0, nullptr, 0, false,
-                       this);
+    if (lastCycleNs_ != 0) {
+      const bool late = missed || now - lastCycleNs_ > 2 * period + 2'000'000;
+      if (late) ++late_;
+      const double delay =
+          static_cast<double>(std::max<std::int64_t>(0, now - lastCycleNs_ - period));
+      if (steps_.cycle(static_cast<double>(now) / 1e9, delay / 1e9, late)) {
+        quantumStep_ = steps_.step();
+        pw_loop_invoke(pw_thread_loop_get_loop(loop_), &PipeWireStream::Resize, 0, nullptr, 0,
+                       false, this);
       }
     }
     lastCycleNs_ = now;
@@ -270,7 +282,7 @@ class PipeWireStream final : public AudioSink {
     return 0;
   }
 
-  static int Grow(spa_loop *, bool, std::uint32_t, const void *, std::size_t, void *self) {
+  static int Resize(spa_loop *, bool, std::uint32_t, const void *, std::size_t, void *self) {
     auto *out = static_cast<PipeWireStream *>(self);
     if (!out->stream_) return 0;
     char latency[32];
@@ -292,6 +304,7 @@ class PipeWireStream final : public AudioSink {
   std::int64_t connectTimeoutNs_;
   std::uint32_t rate_ = kDefaultRate;
   bool started_ = false;
+  bool hung_ = false;
   std::atomic<bool> lost_{false};
   RenderFunction render_;
   bool running_ = false;
@@ -302,8 +315,7 @@ class PipeWireStream final : public AudioSink {
   bool promoted_ = false;
   std::int64_t lastCycleNs_ = 0;
   std::uint64_t lastTicks_ = 0;
-  int lateSinceStep_ = 0;
-  int settling_ = 0;
+  LatencySteps steps_{QuantumCover(kDefaultRate)};
   std::atomic<int> late_{0};
   std::atomic<int> quantumStep_{0};
 };

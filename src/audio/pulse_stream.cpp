@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "audio/audio_realtime.h"
+#include "audio/latency_steps.h"
 
 #ifdef ZAN_HAVE_PULSE
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
+#include <time.h>
 #endif
 
 namespace zan::audio {
@@ -16,16 +19,38 @@ namespace zan::audio {
 #ifdef ZAN_HAVE_PULSE
 namespace {
 
-// The buffer grows by this step after repeated underruns, up to the limit.
+// The buffer grows by this step after an underrun, up to the limit, and shrinks back a step
+// at a time once the write requests come punctually again (LatencySteps).
 constexpr double kLatencyStepMs = 5.0;
 constexpr double kLatencyLimitMs = 40.0;
-constexpr int kUnderrunsPerStep = 2;
 // The server asks for more as soon as this much has played: the buffer then stays near its
 // target length, and a note waits behind little more than the target. The server's default
 // (a quarter of the target and more) lets a note wait a request interval longer.
 constexpr double kMinRequestMs = 1.0;
 // The buffer a corked stream asks for: long, so the sink need not wake for it.
 constexpr double kIdleLatencyMs = 250.0;
+
+double NowSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The targets from `baseMs` up, and the wake-up delay each covers: all of it but the
+// request interval.
+std::vector<double> TargetsFrom(double baseMs) {
+  std::vector<double> targets;
+  const int count = 1 + static_cast<int>((kLatencyLimitMs - baseMs) / kLatencyStepMs);
+  targets.reserve(static_cast<std::size_t>(std::max(count, 1)));
+  for (int i = 0; i < count || targets.empty(); ++i) targets.push_back(baseMs + i * kLatencyStepMs);
+  return targets;
+}
+std::vector<double> CoverOf(const std::vector<double> &targetsMs) {
+  std::vector<double> cover;
+  cover.reserve(targetsMs.size());
+  for (double ms : targetsMs) cover.push_back(std::max(0.0, ms - kMinRequestMs) / 1000.0);
+  return cover;
+}
 
 }  // namespace
 
@@ -88,6 +113,9 @@ struct PulseStream::Impl {
       pa_stream_set_underflow_callback(stream_, &Impl::Underflow, this);
       pa_buffer_attr attr;
       attr.maxlength = static_cast<std::uint32_t>(-1);
+      targets_ = TargetsFrom(targetMs);
+      steps_ = LatencySteps(CoverOf(targets_));
+      steps_.resume(NowSeconds());
       targetMs_ = targetMs;
       attr.tlength = bytesFor(targetMs);
       attr.prebuf = static_cast<std::uint32_t>(-1);
@@ -108,6 +136,7 @@ struct PulseStream::Impl {
       // The sink's share of the latency is known once timing information has arrived.
       if (ok) await(pa_stream_update_timing_info(stream_, &Impl::Success, this));
       disarm(timer);
+      hung_ = !ok && timedOut_;
     }
     pa_threaded_mainloop_unlock(loop_);
     return ok;
@@ -148,6 +177,8 @@ struct PulseStream::Impl {
     pa_threaded_mainloop_lock(loop_);
     if (corked_.load() && !(idle_ && idle_())) {
       corked_ = false;
+      lastWrite_ = 0;
+      steps_.resume(NowSeconds());
       setTarget(stream_, targetMs_);
       if (pa_operation *op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
       if (pa_operation *op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
@@ -260,7 +291,19 @@ struct PulseStream::Impl {
   static void Write(pa_stream *stream, std::size_t bytes, void *self) {
     auto *out = static_cast<Impl *>(self);
     if (!out->promoted_) out->promoted_ = (audio::PromoteToRealtime(), true);
-    if (out->corked_.load()) return;
+    if (out->corked_.load()) {
+      out->lastWrite_ = 0;
+      return;
+    }
+    // The server asks again once it has played about what it asks for now: the time past
+    // that is how late this thread was woken.
+    const double now = NowSeconds();
+    if (out->lastWrite_ > 0) {
+      const double due = static_cast<double>(bytes) / kFrameBytes / out->rate_;
+      if (out->steps_.cycle(now, std::max(0.0, now - out->lastWrite_ - due), false))
+        out->takeStep(stream);
+    }
+    out->lastWrite_ = now;
     bool goIdle = false;
     while (bytes >= kFrameBytes) {
       void *data = nullptr;
@@ -287,18 +330,20 @@ struct PulseStream::Impl {
     }
   }
 
-  // A scheduler that wakes the audio thread late now and then empties a short buffer;
-  // when that repeats, the buffer grows a step.
+  // A scheduler that wakes the audio thread late empties a short buffer: the buffer grows
+  // a step at once.
   static void Underflow(pa_stream *stream, void *self) {
     auto *out = static_cast<Impl *>(self);
     // The last buffer before a cork runs out too: that is no gap.
     if (out->corked_.load()) return;
     ++out->underruns_;
-    if (++out->underrunsSinceStep < kUnderrunsPerStep) return;
-    out->underrunsSinceStep = 0;
-    if (out->targetMs_ + kLatencyStepMs > kLatencyLimitMs) return;
-    out->targetMs_ += kLatencyStepMs;
-    out->setTarget(stream, out->targetMs_);
+    if (out->steps_.cycle(NowSeconds(), 0, true)) out->takeStep(stream);
+  }
+
+  // The buffer of the step LatencySteps chose (mainloop locked).
+  void takeStep(pa_stream *stream) {
+    targetMs_ = targets_[static_cast<std::size_t>(steps_.step())];
+    setTarget(stream, targetMs_);
   }
 
   // Asks the server for a buffer of `ms` (mainloop locked).
@@ -327,7 +372,11 @@ struct PulseStream::Impl {
   std::uint32_t rate_ = 48000;
   std::string defaultSink_;
   double targetMs_ = 0;
-  int underrunsSinceStep = 0;
+  // The targets to step through, the steps taken, and when the last write request came
+  // (mainloop thread).
+  std::vector<double> targets_;
+  LatencySteps steps_{{0.0}};
+  double lastWrite_ = 0;
   std::atomic<int> underruns_{0};
   std::atomic<bool> lost_{false};
   std::function<void()> onLoss_;

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "audio/audio_idle.h"
 #include "audio/audio_limiter.h"
@@ -206,6 +208,13 @@ struct SynthDevice::Impl {
   mutable std::mutex sinkMutex;
   std::unique_ptr<audio::AudioSink> sink;
   audio::OutputKind sinkKind = audio::OutputKind::PulseStream;
+  // The first own stream whose server took the connection and did not answer in time.
+  std::optional<audio::OutputKind> hungKind;
+  // No stream plays yet: the open found the server hung, and the reconnecting thread starts
+  // one when it answers again (a stopped server that goes on). Until then that thread
+  // renders the time that passes into nothing, so the synthesizer stays in step with the
+  // keys: what was played and let go meanwhile does not sound all at once later.
+  std::atomic<bool> awaitingServer{false};
   // The reconnecting thread sleeps until a sink tells of its loss or the device closes.
   // stopMutex is taken last of all locks: a sink tells of its loss under its own locks.
   std::thread reconnector;
@@ -254,8 +263,22 @@ struct SynthDevice::Impl {
 
   bool sinkLost() const {
     std::lock_guard<std::mutex> lock(sinkMutex);
-    return sink && sink->lost();
+    return sink ? sink->lost() : awaitingServer.load();
   }
+
+  // The reconnecting thread, while no stream plays: renders the time since `since`.
+  void passTime(Clock::time_point &since, std::uint32_t rate) {
+    const Clock::time_point now = Clock::now();
+    long frames = static_cast<long>(std::chrono::duration<double>(now - since).count() * rate);
+    since = now;
+    std::vector<float> scratch(std::size_t{2} * kScratchFrames);
+    for (; frames > 0; frames -= kScratchFrames) {
+      const int n = static_cast<int>(std::min<long>(frames, kScratchFrames));
+      fluid_synth_write_float(synth, n, scratch.data(), 0, 1, scratch.data() + kScratchFrames, 0,
+                              1);
+    }
+  }
+  static constexpr int kScratchFrames = 1024;
 
   // Starts a connected stream playing the synthesizer: it pauses while the gate says idle
   // and tells of its loss to the reconnecting thread.
@@ -322,13 +345,14 @@ int DriverTarget::Render(void *self, int len, int nfx, float *fx[], int nout, fl
 bool SynthDevice::Impl::replaceSink(double targetMs, std::uint32_t rate) {
   std::unique_ptr<audio::AudioSink> fresh =
       audio::NewOwnStream(sinkKind, targetMs, kReconnectConnectSeconds);
-  if (!fresh || !fresh->connect() || fresh->sampleRate() != rate || !startStream(*fresh, rate))
-    return false;
+  // At the synthesizer's rate; a server back with another rate resamples.
+  if (!fresh || !fresh->connect() || !startStream(*fresh, rate)) return false;
   std::unique_ptr<audio::AudioSink> old;
   {
     std::lock_guard<std::mutex> lock(sinkMutex);
     old = std::move(sink);
     sink = std::move(fresh);
+    awaitingServer = false;
   }
   if (old) old->stop();
   return true;
@@ -394,12 +418,13 @@ bool SynthDevice::open() {
     if (sink && sink->connect()) {
       impl_->sinkKind = outputs[next].kind;
     } else {
+      noteHung(sink.get(), outputs[next].kind);
       pulseHung = pulseHung || (sink && sink->serverHung());
       sink.reset();
     }
   }
-  // Nothing left to try when the only outputs asked for did not answer.
-  if (!sink && !silent && next == outputs.size()) {
+  // Nothing left to try when the only outputs asked for did not answer (and none hangs).
+  if (!sink && !silent && next == outputs.size() && !impl_->hungKind) {
     SayAudioFailed(options_.audio, pulseHung);
     return (close(), false);
   }
@@ -443,6 +468,7 @@ bool SynthDevice::open() {
         outputs[next].kind, options_.targetLatencyMs, std::min(kOpenConnectSeconds, left));
     if (!other) continue;
     const bool connected = other->connect();
+    if (!connected) noteHung(other.get(), outputs[next].kind);
     pulseHung = !connected && other->serverHung();
     if (connected && static_cast<int>(other->sampleRate()) == sampleRate_) {
       impl_->sinkKind = outputs[next].kind;
@@ -460,8 +486,27 @@ bool SynthDevice::open() {
     if (pulseHung && driver == "pulseaudio") continue;
     if (openFluidDriver(driver, deadline)) return true;
   }
+  if (impl_->hungKind) return awaitServer();
   SayAudioFailed(options_.audio, pulseHung);
   return (close(), false);
+}
+
+void SynthDevice::noteHung(const audio::AudioSink *sink, audio::OutputKind kind) {
+  if (sink && sink->serverHung() && !impl_->hungKind) impl_->hungKind = kind;
+}
+
+// The server of an own stream took the connection and did not answer: it hangs now and may
+// go on. The device is open and silent, and sounds as soon as a stream starts on it.
+bool SynthDevice::awaitServer() {
+  Impl *impl = impl_.get();
+  impl->sinkKind = *impl->hungKind;
+  impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
+  impl->awaitingServer = true;
+  impl->lossReported = true;
+  const auto named = audio::NewOwnStream(impl->sinkKind, options_.targetLatencyMs, 0);
+  output_ = named ? named->name() : std::string();
+  startReconnecting();
+  return true;
 }
 
 // The own stream; it pauses while nothing sounds and wakes on the next message.
@@ -470,6 +515,7 @@ bool SynthDevice::startSink(std::unique_ptr<audio::AudioSink> sink) {
   impl->gate.setLimit(static_cast<long>(options_.idleSeconds * sampleRate_));
   if (!impl->startStream(*sink, static_cast<std::uint32_t>(sampleRate_))) {
     impl->gate.setLimit(0);
+    noteHung(sink.get(), impl->sinkKind);
     return false;
   }
   output_ = sink->name();
@@ -497,8 +543,10 @@ void SynthDevice::startReconnecting() {
       }
       // A report from a stream that never took the place of the lost one finds the present
       // stream playing: nothing to do.
+      Clock::time_point since = Clock::now();
       for (bool first = true; impl->sinkLost(); first = false) {
         if (!first && impl->stopsWithin(kReconnectInterval)) return;
+        if (impl->awaitingServer) impl->passTime(since, rate);
         impl->replaceSink(targetMs, rate);
       }
     }
@@ -576,7 +624,7 @@ void SynthDevice::close() {
 }
 
 void SynthDevice::render(float *left, float *right, int frames) {
-  if (!impl_ || !impl_->synth || impl_->driver || frames <= 0) return;
+  if (!impl_ || !impl_->synth || impl_->driver || impl_->awaitingServer || frames <= 0) return;
   {
     std::lock_guard<std::mutex> lock(impl_->sinkMutex);
     if (impl_->sink) return;
@@ -590,6 +638,8 @@ bool SynthDevice::outputPaused() const {
   std::lock_guard<std::mutex> lock(impl_->sinkMutex);
   return impl_->sink && impl_->sink->paused();
 }
+
+bool SynthDevice::awaitingServer() const { return impl_ && impl_->awaitingServer.load(); }
 
 long SynthDevice::renderedFrames() const { return impl_ ? impl_->renderedFrames.load() : 0; }
 

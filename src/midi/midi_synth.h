@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_outputs.h"
 #include "audio/audio_sink.h"
 #include "midi/midi_service.h"
 
@@ -49,7 +50,9 @@ class SynthDevice final : public Device {
   // Creates the synthesizer, loads the soundfont and starts the audio output; false when
   // the soundfont cannot be loaded or no audio output opens (unless the output is "none").
   // The audio open takes at most about 0.8 s, also against a server that never answers.
-  // The own stream comes back by itself when its server ended and starts again.
+  // The own stream comes back by itself when its server ended and starts again. When the
+  // server of an own stream takes the connection and does not answer (a stopped server) and
+  // no other output opens, the device opens silent and sounds once that server answers.
   bool open() override;
   bool send(MidiMessage message) override;
   void close() override;
@@ -69,6 +72,8 @@ class SynthDevice final : public Device {
   const std::string &soundFontPath() const { return soundFontPath_; }
   // Whether the own stream is paused because nothing sounds.
   bool outputPaused() const;
+  // Whether the device waits for a hung server to answer before a stream plays.
+  bool awaitingServer() const;
   // Frames the synthesizer has rendered since open.
   long renderedFrames() const;
 
@@ -76,6 +81,8 @@ class SynthDevice final : public Device {
 
  private:
   bool startSink(std::unique_ptr<audio::AudioSink> sink);
+  void noteHung(const audio::AudioSink *sink, audio::OutputKind kind);
+  bool awaitServer();
   void startReconnecting();
   bool openFluidDriver(const std::string &driver, std::chrono::steady_clock::time_point deadline);
 

@@ -5,13 +5,27 @@
 #include <jack/midiport.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zantest {
 
 using MidiEvents = std::vector<std::vector<unsigned char>>;
+
+// A connection made between two ports takes effect at the start of the server's next cycle:
+// data written in the cycle that runs while it is made does not cross it. Two process cycles
+// of a client after the connection was made, it has (a loaded server without real-time
+// priority runs its cycles late, so this is counted, not timed). False if the client runs no
+// cycles for two seconds.
+inline bool WaitForCycles(const std::atomic<unsigned> &cycles, unsigned count = 2) {
+  const unsigned start = cycles.load();
+  for (int i = 0; i < 2000 && cycles.load() - start < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return cycles.load() - start >= count;
+}
 
 // A client with one MIDI output port that plays what it is given, one message per event, in
 // the next period. physical: the port is flagged as hardware, as a keyboard the server's MIDI
@@ -44,7 +58,9 @@ class MidiSource {
   }
   ~MidiSource() { stop(); }
 
+  // Plays the messages into whatever the port is connected to when this is called.
   void send(const MidiEvents &messages) {
+    WaitForCycles(cycles_);
     std::lock_guard lock(mutex_);
     pending_.insert(pending_.end(), messages.begin(), messages.end());
   }
@@ -52,6 +68,7 @@ class MidiSource {
  private:
   static int Process(jack_nframes_t frames, void *self) {
     auto *source = static_cast<MidiSource *>(self);
+    ++source->cycles_;
     jack_port_t *port = source->port_.load();
     if (!port) return 0;
     void *buffer = jack_port_get_buffer(port, frames);
@@ -71,6 +88,7 @@ class MidiSource {
   bool physical_ = false;
   std::mutex mutex_;
   std::deque<std::vector<unsigned char>> pending_;
+  std::atomic<unsigned> cycles_{0};
 };
 
 // A client with one MIDI input port "in" that keeps every event it receives.
@@ -91,6 +109,9 @@ class MidiReader {
   }
   ~MidiReader() { stop(); }
 
+  // Once this returns true, a connection to the reader made before the call is in effect.
+  bool waitForConnections() { return WaitForCycles(cycles_); }
+
   MidiEvents events() {
     std::lock_guard lock(mutex_);
     return events_;
@@ -103,6 +124,7 @@ class MidiReader {
  private:
   static int Process(jack_nframes_t frames, void *self) {
     auto *reader = static_cast<MidiReader *>(self);
+    ++reader->cycles_;
     void *buffer = jack_port_get_buffer(reader->port_, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < count; ++i) {
@@ -118,6 +140,7 @@ class MidiReader {
   jack_port_t *port_ = nullptr;
   std::mutex mutex_;
   MidiEvents events_;
+  std::atomic<unsigned> cycles_{0};
 };
 
 }  // namespace zantest

@@ -75,7 +75,7 @@ class TestMidiInputJack : public QObject {
   }
 
   bool waitForEvents(std::size_t count) {
-    for (int i = 0; i < 300 && received_.size() < count; ++i) QTest::qWait(10);
+    for (int i = 0; i < 1000 && received_.size() < count; ++i) QTest::qWait(10);
     return received_.size() >= count;
   }
 

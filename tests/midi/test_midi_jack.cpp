@@ -56,7 +56,7 @@ class TestMidiJack : public QObject {
   // Opens the device whose name contains the reader's port, as ZAN_MIDI_OUT would.
   bool openReaderDevice() {
     const auto device = midi::ResolveDeviceSelection("zanreader:in");
-    return device && OpenOutput(*device) == 0;
+    return device && OpenOutput(*device) == 0 && reader_.waitForConnections();
   }
 
   bool waitForEvents(std::size_t count) {

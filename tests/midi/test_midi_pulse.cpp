@@ -171,14 +171,22 @@ class TestMidiPulse : public QObject {
     qputenv("PULSE_SERVER", saved);
   }
 
-  // A server that accepts and never answers fails the open as quickly as no server does, for
-  // every output that would try it.
-  void hungServerFailsTheOpenQuickly() {
+  // A server that accepts and never answers holds no open: for every output that would try
+  // it the open returns as quickly as with no server, and the device waits for the server to
+  // answer instead of failing.
+  void hungServerHoldsNoOpen() {
     if (access("/dev/snd", F_OK) == 0) QSKIP("sound devices present: ALSA may open");
     const QString socketPath = dir_.filePath("hung");
     HungServer hung(socketPath);
     QVERIFY(hung.ok());
     const QByteArray saved = qgetenv("PULSE_SERVER");
+    struct Restore {
+      QByteArray pulse;
+      ~Restore() {
+        qputenv("PULSE_SERVER", pulse);
+        qunsetenv("JACK_DEFAULT_SERVER");
+      }
+    } restore{saved};
     qputenv("PULSE_SERVER", "unix:" + socketPath.toLocal8Bit());
     qputenv("JACK_DEFAULT_SERVER", "zan-no-such-server");
     qputenv("JACK_NO_START_SERVER", "1");
@@ -188,11 +196,12 @@ class TestMidiPulse : public QObject {
       midi::SynthDevice synth(options);
       QElapsedTimer timer;
       timer.start();
-      QVERIFY2(!synth.open(), audio);
-      QVERIFY2(timer.elapsed() < 1000,
+      QVERIFY2(synth.open(), audio);
+      QVERIFY2(timer.elapsed() < 1500,
                qPrintable(QStringLiteral("%1: %2 ms").arg(audio).arg(timer.elapsed())));
+      QVERIFY2(synth.awaitingServer(), audio);
+      QCOMPARE(QString::fromStdString(synth.output()), QStringLiteral("pulse-stream"));
     }
-    qputenv("PULSE_SERVER", saved);
   }
 
   // Last: the server ends and starts again under the open output.

@@ -1,16 +1,17 @@
-# Builds the Debian package of the build tree into OUT/package.deb:
-#   cmake -DBUILD_DIR=... -DOUT=... -P build_deb.cmake
-# CPack stages its files below OUT as well, so this never meets a `make package` in the build.
-file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
-                RESULT_VARIABLE result)
+# Builds the Debian package from a copy of the source tree with dpkg-buildpackage (the
+# package's own rules in debian/, the window-free tests run during the build) into OUT, and
+# copies it to OUT/package.deb:
+#   cmake -DSOURCE_DIR=... -DOUT=... [-DJOBS=n] -P build_deb.cmake
+if(NOT JOBS)
+  set(JOBS 4)
+endif()
+execute_process(COMMAND "${SOURCE_DIR}/tools/build-deb.sh" "${OUT}" ${JOBS}
+                RESULT_VARIABLE result OUTPUT_VARIABLE deb OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${result}")
+  message(FATAL_ERROR "tools/build-deb.sh failed: ${result}")
 endif()
-file(GLOB debs "${OUT}/*.deb")
-list(LENGTH debs n)
-if(NOT n EQUAL 1)
-  message(FATAL_ERROR "cpack made ${n} packages in ${OUT}: ${debs}")
+if(NOT EXISTS "${deb}")
+  message(FATAL_ERROR "tools/build-deb.sh named no package: \"${deb}\"")
 endif()
-file(RENAME "${debs}" "${OUT}/package.deb")
+file(COPY_FILE "${deb}" "${OUT}/package.deb")
+message(STATUS "built ${deb}")

@@ -6,8 +6,11 @@
     check_install.py manpage  FILE             groff renders the page without a warning
     check_install.py metainfo FILE             appstream-util validate-relax accepts it, and
                                                it names no address under a reserved domain
-    check_install.py lintian  DEB              lintian reports no error, and the package
-                                               recommends the Qt Wayland platform plugin
+    check_install.py lintian  DEB              lintian reports no error and no warning, and
+                                               the package recommends the Qt Wayland platform
+                                               plugin
+    check_install.py depends  DEB              every library the program links comes from a
+                                               package that Depends names
     check_install.py run      PREFIX           the installed program under Qt's offscreen
                                                platform: it must not write into the prefix
     check_install.py settings PREFIX           the installed program under a private Xvfb,
@@ -153,8 +156,8 @@ def cmd_lintian(deb):
                        capture_output=True, text=True)
     out = p.stdout + p.stderr
     print(out, end="")
-    errors = [l for l in out.splitlines() if l.startswith("E: ")]
-    check(not errors, f"lintian reports {len(errors)} error(s) on {deb}")
+    errors = [l for l in out.splitlines() if l.startswith(("E: ", "W: "))]
+    check(not errors, f"lintian reports {len(errors)} error(s) or warning(s) on {deb}")
     check(p.returncode == 0, f"lintian failed on {deb} (exit status {p.returncode})")
     def field(name):
         return subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True,
@@ -167,6 +170,36 @@ def cmd_lintian(deb):
     listing = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True,
                              check=True).stdout
     check(f"/usr/share/doc/{PROGRAM}/changelog.gz" in listing, "the package has no changelog")
+
+
+def cmd_depends(deb):
+    for tool in ("dpkg-deb", "readelf", "dpkg"):
+        check(shutil.which(tool), f"{tool} is not installed")
+    depends = subprocess.run(["dpkg-deb", "--field", deb, "Depends"], capture_output=True,
+                             text=True, check=True).stdout
+    # Every package name that Depends names, as one alternative or another.
+    named = set(re.findall(r"(?:^|[,|]\s*)([a-z0-9][a-z0-9+.-]+)", depends.replace("\n", " ")))
+    with tempfile.TemporaryDirectory(prefix="zan-deb-") as tree:
+        subprocess.run(["dpkg-deb", "--extract", deb, tree], check=True)
+        exe = os.path.join(tree, "usr", "bin", PROGRAM)
+        check(os.path.isfile(exe), f"the package holds no /usr/bin/{PROGRAM}")
+        dynamic = subprocess.run(["readelf", "--dynamic", exe], capture_output=True, text=True,
+                                 check=True).stdout
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+    check(needed, f"readelf found no libraries the program links: {dynamic[:300]!r}")
+    missing = []
+    for lib in needed:
+        p = subprocess.run(["dpkg", "--search", f"*/{lib}"], capture_output=True, text=True)
+        owners = {line.split(":")[0].strip() for line in p.stdout.splitlines() if ":" in line}
+        owners = {o for part in owners for o in part.split(",")}
+        owners = {o.strip() for o in owners}
+        check(owners, f"no installed package holds {lib}")
+        if not owners & named:
+            missing.append(f"{lib} ({' or '.join(sorted(owners))})")
+        else:
+            print(f"{lib}: {', '.join(sorted(owners & named))}")
+    check(not missing, f"Depends names no package for {', '.join(missing)}: {depends.strip()}")
+    print(f"Depends covers all {len(needed)} libraries the program links")
 
 
 def cmd_manpage(path):
@@ -446,6 +479,8 @@ def main(argv):
             cmd_metainfo(argv[2])
         elif argv[1:2] == ["lintian"]:
             cmd_lintian(argv[2])
+        elif argv[1:2] == ["depends"]:
+            cmd_depends(argv[2])
         elif argv[1:2] == ["run"]:
             cmd_run(argv[2])
         elif argv[1:2] == ["settings"]:

@@ -25,6 +25,7 @@
 #include "piano/piano_window.h"
 #include "private_shm.h"
 #include "shared/forms.h"
+#include "shared/midi_out.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
 
@@ -70,13 +71,22 @@ class PianoInputJackTest : public QObject {
     QTest::qWait(60);  // several periods: anything sent by mistake is here by now
     return reader_.events().size() >= count;
   }
-  // The piano loaded on channel `channel`, its load's messages read and forgotten.
+  // The piano loaded on channel `channel`, its load's messages read and forgotten: all of them
+  // are in once a marker sent after them is (one port delivers in order), however late a
+  // loaded server runs.
   PianoWindow *OpenOn(int channel) {
     ShowPianoWindow();
     PianoWindow *p = LoadedPianoWindow();
     if (!p) return nullptr;
     p->channelSlider->setValue(channel);
-    waitForEvents(1);
+    const std::vector<unsigned char> marker = {0xBF, 102, 127};  // an undefined controller
+    SendMidiMessage({marker[0], marker[1], marker[2]});
+    const auto marked = [&] {
+      const Bytes events = reader_.events();
+      return std::find(events.begin(), events.end(), marker) != events.end();
+    };
+    for (int i = 0; i < 1000 && !marked(); ++i) QTest::qWait(10);
+    if (!marked()) return nullptr;
     reader_.clear();
     return p;
   }
