@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmapCache>
+#include <cstdio>
 
 #include "main_window/main_window.h"
+#include "shared/language.h"
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
@@ -24,6 +26,14 @@ int main(int argc, char *argv[]) {
   for (int size : {16, 32, 64, 128}) icon.addFile(QStringLiteral(":/icon/%1.png").arg(size));
   QApplication::setWindowIcon(icon);
   zan::ProgramDir = zan::ProgramDirOf();
+  // German unless "--lang" or the kept choice says otherwise; the desktop's language is not
+  // consulted. Before the first window, which sets its texts when it is built.
+  QString languageError;
+  const QStringList arguments = QCoreApplication::arguments();
+  zan::LanguageFromArguments(arguments, &languageError);
+  if (!languageError.isEmpty())
+    std::fprintf(stderr, "zan-quintenzirkel: %s\n", qPrintable(languageError));
+  zan::InstallLanguage(zan::StartLanguage(arguments, zan::LanguageFilePath()));
   zan::OpenViewChoices(zan::ViewChoicesPath());
 
   zan::MainWindow window;

@@ -9,6 +9,7 @@ packages=(
   pulseaudio pulseaudio-utils jackd2 dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-numpy
   desktop-file-utils appstream appstream-util lintian fonts-dejavu-core librsvg2-bin groff-base
   qt6-svg-dev qt6-wayland weston qt6ct
+  qt6-tools-dev qt6-l10n-tools
   clang-format clang-tidy pyflakes3 clang libclang-rt-14-dev
   libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
 )

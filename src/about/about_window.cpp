@@ -59,7 +59,6 @@ AboutWindow::AboutWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Über"));  // the design name of this window
-  setWindowTitle(QStringLiteral("Über ZAN Quintenzirkel"));
   setModal(true);
   // The window's own font, used by the panels that name no other.
   setFont(SansSerif(8.25));
@@ -77,16 +76,14 @@ AboutWindow::AboutWindow(QWidget *parent)
     double points;  // 0: the window's default font
   };
   const Place places[] = {
-      {&AboutWindow::titleText, 1, true, 120, 120, 3672, 372,
-       QStringLiteral("Z A N  Quintenzirkel Vers. 3.0"), 7.8},
+      {&AboutWindow::titleText, 1, true, 120, 120, 3672, 372, QString(), 7.8},
       {&AboutWindow::rightsText, 2, true, 120, 540, 3672, 312, RightsLine(), 7.8},
       {&AboutWindow::authorText, 3, true, 120, 900, 3672, 312, QString::fromUtf8(AuthorName), 7.8},
       {&AboutWindow::streetText, 4, true, 120, 1260, 3672, 252, QString::fromUtf8(AuthorStreet), 0},
       {&AboutWindow::cityText, 5, false, 120, 1500, 3672, 252, QString::fromUtf8(AuthorCity), 0},
       {&AboutWindow::webAddressText, 8, true, 120, 1860, 3672, 252,
        QStringLiteral("http://") + QString::fromUtf8(MakerDomain), 0},
-      {&AboutWindow::emailText, 9, false, 120, 2160, 3672, 252,
-       QStringLiteral(" E-Mail : ") + QString::fromUtf8(MakerEmail), 0},
+      {&AboutWindow::emailText, 9, false, 120, 2160, 3672, 252, QString(), 0},
   };
 
   container = new SSPanel(this);
@@ -126,6 +123,13 @@ AboutWindow::AboutWindow(QWidget *parent)
 
   // Fit: the client area is exactly the container; the border is fixed.
   setFixedSize(container->size());
+  RetranslateUi();
+}
+
+void AboutWindow::RetranslateUi() {
+  setWindowTitle(tr("Über ZAN Quintenzirkel"));
+  titleText->setCaption(tr("Z A N  Quintenzirkel Vers. 3.0"));
+  emailText->setCaption(tr(" E-Mail : %1").arg(QString::fromUtf8(MakerEmail)));
 }
 
 void AboutWindow::showEvent(QShowEvent *event) {
@@ -168,6 +172,7 @@ void AboutWindow::onWebSiteKeyDown(QKeyEvent *event) {
 
 void AboutWindow::changeEvent(QEvent *event) {
   QDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
   if (event->type() != QEvent::WindowStateChange) return;
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
     // Undo it once the state change has been handled by the platform.

@@ -32,6 +32,8 @@ class AboutWindow : public QDialog {
   void changeEvent(QEvent *event) override;
 
  private:
+  // Sets every text of the window in the language in force: the one place for them.
+  void RetranslateUi();
   void Load();
   void onWebSiteClicked();
   void onWebSiteKeyDown(QKeyEvent *event);

@@ -37,7 +37,12 @@ const std::array<std::array<const char *, FamilySize>, FamilyCount> InstrumentCa
      "Applause", "Gunshot"},
 }};
 
-const std::array<const char *, 6> HelpCaptions = {"&Über", "-", "&Quintenzirkel",
-                                                  "&#+b",  "-", "&Piano"};
+const std::array<const char *, 6> HelpCaptions = {
+    QT_TRANSLATE_NOOP("InstrumentMenus", "&Über"),
+    "-",
+    QT_TRANSLATE_NOOP("InstrumentMenus", "&Quintenzirkel"),
+    "&#+b",
+    "-",
+    QT_TRANSLATE_NOOP("InstrumentMenus", "&Piano")};
 
 }  // namespace zan

@@ -1,9 +1,12 @@
 #include "instrument_list/instrument_menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <string_view>
 
 #include "about/about_window.h"
 #include "instrument_list/instrument_captions.h"
@@ -23,14 +26,13 @@ constexpr const char *ItemGroupNames[FamilyCount] = {
 
 InstrumentMenus::InstrumentMenus(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MidiList"));  // the design name of this window
-  setWindowTitle(QStringLiteral("ZAN Liste der Midi Instrumente"));
   resize(TwipRect(0, 0, 3036, 432).size());
 
   menuBar_ = new QMenuBar(this);
   menuBar_->setObjectName(QStringLiteral("MenuBar"));
   QMenu **mainMenus[2] = {&instrumentMenu, &helpMenu};
   for (int m = 0; m < 2; ++m) {
-    QMenu *menu = menuBar_->addMenu(QString::fromUtf8(MainCaptions[m]));
+    QMenu *menu = menuBar_->addMenu(QString());
     menu->setObjectName(QStringLiteral("Main_%1").arg(m));
     *mainMenus[m] = menu;
   }
@@ -52,18 +54,35 @@ InstrumentMenus::InstrumentMenus(QWidget *parent) : QWidget(parent) {
                                                      nullptr,
                                                      &InstrumentMenus::onKeyboardHelpTriggered};
   for (int i = 0; i < 6; ++i) {
-    const QString caption = QString::fromUtf8(HelpCaptions[i]);
-    if (caption == u'-') {
+    if (HelpCaptions[i] == std::string_view("-")) {
       helpItems[i] = helpMenu->addSeparator();
     } else {
-      helpItems[i] = helpMenu->addAction(caption);
+      helpItems[i] = helpMenu->addAction(QString());
       if (helpActions[i]) connect(helpItems[i], &QAction::triggered, this, helpActions[i]);
     }
     helpItems[i]->setObjectName(QStringLiteral("MnuHelp_%1").arg(i));
     helpItems[i]->setData(i);
   }
+  RetranslateUi();
   // Never shown.
   hide();
+}
+
+QString InstrumentMenus::MenuCaption(const char *caption) {
+  return QCoreApplication::translate(MenuCaptionContext, caption);
+}
+
+void InstrumentMenus::RetranslateUi() {
+  setWindowTitle(tr("ZAN Liste der Midi Instrumente"));
+  instrumentMenu->setTitle(MenuCaption(MainCaptions[0]));
+  helpMenu->setTitle(MenuCaption(MainCaptions[1]));
+  for (int i = 0; i < 6; ++i)
+    if (!helpItems[i]->isSeparator()) helpItems[i]->setText(MenuCaption(HelpCaptions[i]));
+}
+
+void InstrumentMenus::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
 }
 
 void InstrumentMenus::PickInstrument(int program) { PianoSelectInstrument(program); }

@@ -27,7 +27,15 @@ class InstrumentMenus : public QWidget {
   // Selects the program in the piano window's instrument selector.
   static void PickInstrument(int program);
 
+ protected:
+  // A change of language sets every caption again.
+  void changeEvent(QEvent *event) override;
+
  private:
+  // The caption of a menu or item in the language in force.
+  static QString MenuCaption(const char *caption);
+  // Sets every caption of the menus in the language in force: the one place for them.
+  void RetranslateUi();
   void onAboutTriggered();
   void onProgramInfoTriggered();
   void onNotationInfoTriggered();

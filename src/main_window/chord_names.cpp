@@ -1,7 +1,10 @@
 #include "main_window/chord_names.h"
 
+#include <QCoreApplication>
 #include <bit>
 #include <cstdlib>
+
+#include "shared/note_spelling.h"
 
 namespace zan {
 
@@ -35,81 +38,163 @@ struct KindInfo {
   bool minorThird;            // lower-case root, inner ring
   bool countsThirds;          // a bass on the third, fifth or seventh is an inversion by number
   const char16_t *suffix;     // after the root, also after the degree's numeral
-  const char16_t *words;      // %1 the root as written, %2 the root as a note (capitalised)
+  const char *words;          // %1 the root as written, %2 the root as a note (capitalised)
+  const char16_t *english;    // the English chord symbol after the capitalised root
   std::array<Tone, 5> tones;  // the root first; unused entries stay {0, 0, Root}
 };
 
 // Indexed by ChordKind; Note and Interval have no shape.
 constexpr KindInfo Kinds[] = {
-    {ChordKind::None, false, false, u"", u"", {}},
-    {ChordKind::Note, false, false, u"", u"", {R}},
-    {ChordKind::Interval, false, false, u"", u"", {}},
-    {ChordKind::Major, false, true, u"", u"%1-Dur-Dreiklang", {R, M3, P5}},
-    {ChordKind::Minor, true, true, u"", u"%1-Moll-Dreiklang", {R, m3, P5}},
-    {ChordKind::Diminished, true, true, u"\u00B0", u"verminderter Dreiklang auf %2", {R, m3, d5}},
-    {ChordKind::Augmented, false, true, u"+", u"übermäßiger Dreiklang auf %2", {R, M3, A5}},
+    {ChordKind::None, false, false, u"", "", u"", {}},
+    {ChordKind::Note, false, false, u"", "", u"", {R}},
+    {ChordKind::Interval, false, false, u"", "", u"", {}},
+    {ChordKind::Major,
+     false,
+     true,
+     u"",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Dur-Dreiklang"),
+     u"",
+     {R, M3, P5}},
+    {ChordKind::Minor,
+     true,
+     true,
+     u"",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Dreiklang"),
+     u"m",
+     {R, m3, P5}},
+    {ChordKind::Diminished,
+     true,
+     true,
+     u"\u00B0",
+     QT_TRANSLATE_NOOP("ChordWords", "verminderter Dreiklang auf %2"),
+     u"dim",
+     {R, m3, d5}},
+    {ChordKind::Augmented,
+     false,
+     true,
+     u"+",
+     QT_TRANSLATE_NOOP("ChordWords", "übermäßiger Dreiklang auf %2"),
+     u"aug",
+     {R, M3, A5}},
     {ChordKind::Sus2,
      false,
      false,
      u"sus2",
-     u"sus2-Akkord auf %2 (Sekunde statt Terz)",
+     QT_TRANSLATE_NOOP("ChordWords", "sus2-Akkord auf %2 (Sekunde statt Terz)"),
+     u"sus2",
      {R, Sec, P5}},
     {ChordKind::Sus4,
      false,
      false,
      u"sus4",
-     u"sus4-Akkord auf %2 (Quarte statt Terz)",
+     QT_TRANSLATE_NOOP("ChordWords", "sus4-Akkord auf %2 (Quarte statt Terz)"),
+     u"sus4",
      {R, P4, P5}},
-    {ChordKind::Power, false, false, u"5", u"Powerchord auf %2 (Grundton und Quinte)", {R, P5}},
-    {ChordKind::Dominant7, false, true, u"7", u"Dominantseptakkord auf %2", {R, M3, P5, m7}},
+    {ChordKind::Power,
+     false,
+     false,
+     u"5",
+     QT_TRANSLATE_NOOP("ChordWords", "Powerchord auf %2 (Grundton und Quinte)"),
+     u"5",
+     {R, P5}},
+    {ChordKind::Dominant7,
+     false,
+     true,
+     u"7",
+     QT_TRANSLATE_NOOP("ChordWords", "Dominantseptakkord auf %2"),
+     u"7",
+     {R, M3, P5, m7}},
     {ChordKind::Major7,
      false,
      true,
      u"maj7",
-     u"%1-Dur-Septakkord mit großer Septime",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Dur-Septakkord mit großer Septime"),
+     u"maj7",
      {R, M3, P5, M7}},
-    {ChordKind::Minor7, true, true, u"7", u"%1-Moll-Septakkord", {R, m3, P5, m7}},
+    {ChordKind::Minor7,
+     true,
+     true,
+     u"7",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Septakkord"),
+     u"m7",
+     {R, m3, P5, m7}},
     {ChordKind::HalfDiminished7,
      true,
      true,
      u"\u00F87",
-     u"halbverminderter Septakkord auf %2",
+     QT_TRANSLATE_NOOP("ChordWords", "halbverminderter Septakkord auf %2"),
+     u"m7\u266D5",
      {R, m3, d5, m7}},
     {ChordKind::Diminished7,
      true,
      true,
      u"\u00B07",
-     u"verminderter Septakkord auf %2",
+     QT_TRANSLATE_NOOP("ChordWords", "verminderter Septakkord auf %2"),
+     u"dim7",
      {R, m3, d5, d7}},
     {ChordKind::MinorMajor7,
      true,
      true,
      u"(maj7)",
-     u"%1-Moll-Septakkord mit großer Septime",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Septakkord mit großer Septime"),
+     u"m(maj7)",
      {R, m3, P5, M7}},
     {ChordKind::Dominant7Sus4,
      false,
      false,
      u"7sus4",
-     u"Dominantseptakkord auf %2 mit Quarte statt Terz",
+     QT_TRANSLATE_NOOP("ChordWords", "Dominantseptakkord auf %2 mit Quarte statt Terz"),
+     u"7sus4",
      {R, P4, P5, m7}},
-    {ChordKind::Major6, false, true, u"6", u"%1-Dur-Dreiklang mit großer Sexte", {R, M3, P5, M6}},
-    {ChordKind::Minor6, true, true, u"6", u"%1-Moll-Dreiklang mit großer Sexte", {R, m3, P5, M6}},
-    {ChordKind::Add9, false, true, u"add9", u"%1-Dur-Dreiklang mit None", {R, Sec, M3, P5}},
-    {ChordKind::MinorAdd9, true, true, u"add9", u"%1-Moll-Dreiklang mit None", {R, Sec, m3, P5}},
+    {ChordKind::Major6,
+     false,
+     true,
+     u"6",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Dur-Dreiklang mit großer Sexte"),
+     u"6",
+     {R, M3, P5, M6}},
+    {ChordKind::Minor6,
+     true,
+     true,
+     u"6",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Dreiklang mit großer Sexte"),
+     u"m6",
+     {R, m3, P5, M6}},
+    {ChordKind::Add9,
+     false,
+     true,
+     u"add9",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Dur-Dreiklang mit None"),
+     u"add9",
+     {R, Sec, M3, P5}},
+    {ChordKind::MinorAdd9,
+     true,
+     true,
+     u"add9",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Dreiklang mit None"),
+     u"m(add9)",
+     {R, Sec, m3, P5}},
     {ChordKind::Dominant9,
      false,
      true,
      u"9",
-     u"Dominantseptnonakkord auf %2",
+     QT_TRANSLATE_NOOP("ChordWords", "Dominantseptnonakkord auf %2"),
+     u"9",
      {R, Sec, M3, P5, m7}},
     {ChordKind::Major9,
      false,
      true,
      u"maj9",
-     u"%1-Dur-Septnonakkord mit großer Septime",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Dur-Septnonakkord mit großer Septime"),
+     u"maj9",
      {R, Sec, M3, P5, M7}},
-    {ChordKind::Minor9, true, true, u"9", u"%1-Moll-Septnonakkord", {R, Sec, m3, P5, m7}},
+    {ChordKind::Minor9,
+     true,
+     true,
+     u"9",
+     QT_TRANSLATE_NOOP("ChordWords", "%1-Moll-Septnonakkord"),
+     u"m9",
+     {R, Sec, m3, P5, m7}},
 };
 constexpr bool KindsInEnumOrder() {
   int i = 0;
@@ -223,10 +308,18 @@ QString SpellFrom(QStringView from, int steps, int target, const QString &fallba
 // Letter steps of an interval of 0..11 semitones; the tritone is chosen per note below.
 constexpr int IntervalSteps[12] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
 
-constexpr const char16_t *IntervalNames[12] = {u"Oktave",      u"kleine Sekunde", u"große Sekunde",
-                                               u"kleine Terz", u"große Terz",     u"reine Quarte",
-                                               u"Tritonus",    u"reine Quinte",   u"kleine Sexte",
-                                               u"große Sexte", u"kleine Septime", u"große Septime"};
+constexpr const char *IntervalNames[12] = {QT_TRANSLATE_NOOP("ChordWords", "Oktave"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "kleine Sekunde"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "große Sekunde"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "kleine Terz"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "große Terz"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "reine Quarte"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "Tritonus"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "reine Quinte"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "kleine Sexte"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "große Sexte"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "kleine Septime"),
+                                           QT_TRANSLATE_NOOP("ChordWords", "große Septime")};
 
 const QString &NoteNameOf(const NoteNaming &naming, int pitchClass) {
   return naming.NoteName[static_cast<std::size_t>(pitchClass) + 1];
@@ -278,8 +371,11 @@ QString Capitalised(QString s) {
   return s;
 }
 
-constexpr const char16_t *InversionWords[3] = {u", erste Umkehrung", u", zweite Umkehrung",
-                                               u", dritte Umkehrung"};
+constexpr const char *InversionWords[3] = {QT_TRANSLATE_NOOP("ChordWords", ", erste Umkehrung"),
+                                           QT_TRANSLATE_NOOP("ChordWords", ", zweite Umkehrung"),
+                                           QT_TRANSLATE_NOOP("ChordWords", ", dritte Umkehrung")};
+
+QString Words(const char *text) { return QCoreApplication::translate("ChordWords", text); }
 
 }  // namespace
 
@@ -351,52 +447,58 @@ QString RootCaption(const NoteNaming &naming, const Chord &chord) {
 
 QStringView ChordSuffix(ChordKind kind) { return InfoOf(kind).suffix; }
 
-QString IntervalName(int semitones) {
-  return QString::fromUtf16(IntervalNames[((semitones % 12) + 12) % 12]);
-}
+QString IntervalName(int semitones) { return Words(IntervalNames[((semitones % 12) + 12) % 12]); }
 
-QString ChordName(const NoteNaming &naming, const Chord &chord) {
+QStringView EnglishChordSuffix(ChordKind kind) { return InfoOf(kind).english; }
+
+QString ChordName(const NoteNaming &naming, const Chord &chord, Language language) {
   if (chord.Root < 0 || chord.Root > 11) return {};
   switch (chord.Kind) {
     case ChordKind::None:
       return {};
     case ChordKind::Note:
-      return SingleNote(naming, chord.Root);
+      return NoteNameIn(language, SingleNote(naming, chord.Root));
     case ChordKind::Interval: {
       const auto notes = IntervalNotes(naming, chord);
-      return notes[0] + QStringLiteral(" \u2013 ") + notes[1];
+      return NoteNameIn(language, notes[0]) + QStringLiteral(" \u2013 ") +
+             NoteNameIn(language, notes[1]);
     }
     default:
       break;
   }
   const QString root = RootCaption(naming, chord);
-  QString name = root;
-  name += QStringView(InfoOf(chord.Kind).suffix);
+  const bool english = language == Language::English;
+  // English writes every root in capitals and says a minor third in the symbol ("Am7").
+  QString name = english ? Capitalised(EnglishNoteName(root)) : root;
+  name += QStringView(english ? InfoOf(chord.Kind).english : InfoOf(chord.Kind).suffix);
   if (chord.Bass >= 0 && chord.Bass <= 11 && chord.Bass != chord.Root)
-    name += u'/' + BassText(naming, chord, root);
+    name += u'/' + NoteNameIn(language, BassText(naming, chord, root));
   return name;
 }
 
-QString ChordWords(const NoteNaming &naming, const Chord &chord) {
+QString ChordWords(const NoteNaming &naming, const Chord &chord, Language language) {
   if (chord.Root < 0 || chord.Root > 11) return {};
   switch (chord.Kind) {
     case ChordKind::None:
       return {};
     case ChordKind::Note:
-      return QStringLiteral("Ton ") + SingleNote(naming, chord.Root);
+      return QCoreApplication::translate("ChordWords", "Ton %1")
+          .arg(NoteNameIn(language, SingleNote(naming, chord.Root)));
     case ChordKind::Interval: {
       const auto notes = IntervalNotes(naming, chord);
-      return notes[0] + QStringLiteral(" und ") + notes[1] + QStringLiteral(": ") +
-             IntervalName(chord.IntervalSemitones());
+      return QCoreApplication::translate("ChordWords", "%1 und %2: %3")
+          .arg(NoteNameIn(language, notes[0]), NoteNameIn(language, notes[1]),
+               IntervalName(chord.IntervalSemitones()));
     }
     default:
       break;
   }
   const KindInfo &info = InfoOf(chord.Kind);
-  const QString root = RootCaption(naming, chord);
-  QString words = QString::fromUtf16(info.words);
+  const QString germanRoot = RootCaption(naming, chord);
+  const QString root = NoteNameIn(language, germanRoot);
+  QString words = Words(info.words);
   words.replace(QStringLiteral("%1"), root).replace(QStringLiteral("%2"), Capitalised(root));
-  if (chord.NoFifth) words += QStringLiteral(", ohne Quinte");
+  if (chord.NoFifth) words += QCoreApplication::translate("ChordWords", ", ohne Quinte");
   if (chord.Bass >= 0 && chord.Bass <= 11 && chord.Bass != chord.Root) {
     const Tone *t = ToneAt(info, ((chord.Bass - chord.Root) % 12 + 12) % 12);
     const int number = !t || !info.countsThirds   ? -1
@@ -405,9 +507,10 @@ QString ChordWords(const NoteNaming &naming, const Chord &chord) {
                        : t->role == Role::Seventh ? 2
                                                   : -1;
     if (number >= 0)
-      words += QString::fromUtf16(InversionWords[number]);
+      words += Words(InversionWords[number]);
     else
-      words += QStringLiteral(", ") + BassText(naming, chord, root) + QStringLiteral(" im Bass");
+      words += QCoreApplication::translate("ChordWords", ", %1 im Bass")
+                   .arg(NoteNameIn(language, BassText(naming, chord, germanRoot)));
   }
   return words;
 }

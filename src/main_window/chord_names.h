@@ -38,6 +38,7 @@
 #include <cstdint>
 
 #include "main_window/note_names.h"
+#include "shared/language.h"
 
 namespace zan {
 
@@ -100,18 +101,29 @@ struct Chord {
 Chord RecognizeChord(std::uint16_t mask, int bassPitchClass);
 Chord RecognizeChord(const SoundingNotes &notes);
 
-// The text of what sounds, spelled from the circle's names in `naming`.
-QString ChordName(const NoteNaming &naming, const Chord &chord);
-inline QString ChordName(const NoteNaming &naming, const SoundingNotes &notes) {
-  return ChordName(naming, RecognizeChord(notes));
+// The text of what sounds, spelled from the circle's names in `naming`. In English the notes
+// are spelled the English way (B for H, B♭ for B) and a chord's root is always a capital with
+// the English chord symbol after it (EnglishChordSuffix: "Am7", "Cmaj7", "Bm7♭5", "F♯dim").
+QString ChordName(const NoteNaming &naming, const Chord &chord,
+                  Language language = CurrentLanguage());
+inline QString ChordName(const NoteNaming &naming, const SoundingNotes &notes,
+                         Language language = CurrentLanguage()) {
+  return ChordName(naming, RecognizeChord(notes), language);
 }
 // What a chord kind writes after its root ("7", "maj7", "\u00B0"); empty for the others.
 QStringView ChordSuffix(ChordKind kind);
-// The German name of an interval of 0..11 semitones ("Oktave" for 0, "Tritonus" for 6).
+// The English chord symbol after the capitalised root: "" major, "m" minor, "dim", "aug",
+// "7", "maj7", "m7", "m7♭5", "dim7", "m(maj7)", "6", "m6", "add9", "m(add9)", "9", "maj9",
+// "m9", "sus2", "sus4", "7sus4", "5".
+QStringView EnglishChordSuffix(ChordKind kind);
+// The name of an interval of 0..11 semitones in the language in force ("Oktave" for 0,
+// "Tritonus" for 6).
 QString IntervalName(int semitones);
 // The whole name in words, as a screen reader says it: "c-Moll-Septakkord",
-// "a-Moll-Dreiklang, erste Umkehrung", "C und E: große Terz". Empty for silence.
-QString ChordWords(const NoteNaming &naming, const Chord &chord);
+// "a-Moll-Dreiklang, erste Umkehrung", "C und E: große Terz". Empty for silence. The words
+// are those of the language in force; `language` spells the notes.
+QString ChordWords(const NoteNaming &naming, const Chord &chord,
+                   Language language = CurrentLanguage());
 
 // The ring caption the circle highlights for a chord's root, or an empty text for an
 // interval, a note and no chord.

@@ -22,6 +22,7 @@ void AddChoices(QMenu *menu, std::array<QAction *, N> &actions, QString (*text)(
   group->setExclusive(true);
   for (std::size_t i = 0; i < N; ++i) {
     QAction *a = menu->addAction(text(static_cast<int>(i)));
+    a->setObjectName(menu->objectName() + u'_' + QString::number(i));
     a->setCheckable(true);
     a->setChecked(static_cast<int>(i) == chosen);
     a->setData(static_cast<int>(i));
@@ -30,8 +31,8 @@ void AddChoices(QMenu *menu, std::array<QAction *, N> &actions, QString (*text)(
   }
 }
 
-QString ChordText(int i) { return ChordPlayModeText(static_cast<ChordPlayMode>(i)); }
-QString RowText(int i) { return ScaleRowModeText(static_cast<ScaleRowMode>(i)); }
+QString ChordText(int i) { return ChordPlayModeMenuText(static_cast<ChordPlayMode>(i)); }
+QString RowText(int i) { return ScaleRowModeMenuText(static_cast<ScaleRowMode>(i)); }
 
 }  // namespace
 
@@ -54,12 +55,14 @@ CircleMenus::CircleMenus(MainWindow *window)
   chordMenu->setObjectName(QStringLiteral("chordMenu"));
   AddChoices(chordMenu, chordModeActions, &ChordText, static_cast<int>(c.Chord));
   chordMenu->addSeparator();
-  chordCadenceAction = chordMenu->addAction(CadenceMenuText);
+  chordCadenceAction = chordMenu->addAction(CadenceMenuLabel());
+  chordCadenceAction->setObjectName(QStringLiteral("chordCadenceAction"));
   scaleRowMenu = new QMenu(window);
   scaleRowMenu->setObjectName(QStringLiteral("scaleRowMenu"));
   AddChoices(scaleRowMenu, scaleRowModeActions, &RowText, static_cast<int>(c.Row));
   scaleRowMenu->addSeparator();
-  rowCadenceAction = scaleRowMenu->addAction(CadenceMenuText);
+  rowCadenceAction = scaleRowMenu->addAction(CadenceMenuLabel());
+  rowCadenceAction->setObjectName(QStringLiteral("rowCadenceAction"));
   connect(chordModeActions[0]->actionGroup(), &QActionGroup::triggered, this,
           &CircleMenus::onChordModeTriggered);
   connect(scaleRowModeActions[0]->actionGroup(), &QActionGroup::triggered, this,
@@ -72,6 +75,15 @@ CircleMenus::CircleMenus(MainWindow *window)
   window->scaleTitle->installEventFilter(this);
   for (SSPanel *p : window->scaleCells) p->installEventFilter(this);
   gMenus = this;
+}
+
+void CircleMenus::RetranslateUi() {
+  for (std::size_t i = 0; i < chordModeActions.size(); ++i)
+    chordModeActions[i]->setText(ChordText(static_cast<int>(i)));
+  for (std::size_t i = 0; i < scaleRowModeActions.size(); ++i)
+    scaleRowModeActions[i]->setText(RowText(static_cast<int>(i)));
+  chordCadenceAction->setText(CadenceMenuLabel());
+  rowCadenceAction->setText(CadenceMenuLabel());
 }
 
 CircleMenus::~CircleMenus() {

@@ -35,6 +35,8 @@ class CircleMenus : public QObject {
   void ChooseScale(ScaleKind kind);
   void ChooseChordMode(ChordPlayMode mode);
   void ChooseScaleRowMode(ScaleRowMode mode);
+  // Sets the menus' texts in the language in force (the main window's RetranslateUi calls it).
+  void RetranslateUi();
 
   // The cadence of the selected key. While it plays, a click, Escape or any other key stops
   // it (and does nothing else); so does choosing it again.

@@ -55,6 +55,8 @@ struct CentreText {
   QString Spoken;       // the whole in words, for the accessible description
   std::uint16_t FittingKeys = 0;
 };
-CentreText DescribeSounding(const NoteNaming &naming, const SoundingNotes &notes, int key);
+// The words are those of the language in force; `language` spells the notes.
+CentreText DescribeSounding(const NoteNaming &naming, const SoundingNotes &notes, int key,
+                            Language language = CurrentLanguage());
 
 }  // namespace zan

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,16 +24,16 @@
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "shared/forms.h"
+#include "shared/note_spelling.h"
 #include "shared/paths.h"
 #include "shared/program_end.h"
 #include "shared/settings.h"
 #include "shared/shared.h"
+#include "shared/shared_widgets.h"
 #include "shared/twips.h"
 
 namespace zan {
 namespace {
-
-const QString Caption = QStringLiteral("ZAN Quintenzirkel");
 
 struct Rect {
   int l, t, w, h;
@@ -119,7 +121,6 @@ constexpr Rect kSoundingFunctionRect = {1440, 2535, 1890, 360};
 // The keys that fit the sounding notes: a ring around their selector.
 const QColor KeyFitColour(0x00, 0x90, 0x30);
 constexpr int KeyFitMarkTwips = 450;
-const QString KeyFitsText = QStringLiteral("passt zu den gespielten Tönen");
 
 class KeyFitMark : public QWidget {
  public:
@@ -153,8 +154,6 @@ MainWindow::MainWindow(QWidget *parent)
   // The form design names this window Quintzir.
   setObjectName(QStringLiteral("Quintzir"));
   keyboard::WatchProgramKeys();
-  setWindowTitle(Caption);
-  setAccessibleName(Caption);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, WindowGrey);
   setPalette(pal);
@@ -181,7 +180,65 @@ MainWindow::MainWindow(QWidget *parent)
   setFixedSize(TwipRect(0, 0, 6255, 5295).size());
   SavedWidth = width();
   SavedHeight = height();
+  BuildWindowMenu();
+  RetranslateUi();
   MainWindowWidget = this;
+}
+
+// The right-click menu of the window's free area: the language.
+void MainWindow::BuildWindowMenu() {
+  windowMenu = new QMenu(this);
+  windowMenu->setObjectName(QStringLiteral("windowMenu"));
+  AddLanguageMenu(windowMenu);
+}
+
+void MainWindow::RetranslateUi() {
+  const QString caption = tr("ZAN Quintenzirkel");
+  setWindowTitle(caption);
+  setAccessibleName(caption);
+  circlePanel->setAccessibleName(tr("Quintenzirkel"));
+  const std::pair<SSCommand *, QString> buttonNames[] = {{exitButton, tr("Beenden")},
+                                                         {minimizeButton, tr("Minimieren")},
+                                                         {helpButton, tr("Hilfe")},
+                                                         {pianoButton, tr("Piano")}};
+  for (const auto &[button, name] : buttonNames) button->setAccessibleName(name);
+  const QString rowTitles[4] = {tr("Grundton"), tr("Terz"), tr("Quint"), tr("Septime")};
+  chordTitles[0]->setCaption(tr("Dur Akkord"));
+  chordTitles[5]->setCaption(tr("Moll Akkord"));
+  for (std::size_t block = 0; block < 2; ++block)
+    for (std::size_t row = 0; row < 4; ++row)
+      chordTitles[block * 5 + 1 + row]->setCaption(rowTitles[row]);
+  ShowNames();
+  ShowDisplay();
+  // What depends on the language and not only on the notes: set again.
+  const std::uint16_t fitting = fittingKeys_;
+  fittingKeys_ = static_cast<std::uint16_t>(~fitting);
+  MarkFittingKeys(fitting);
+  UpdateSoundingName();
+  circleMenus->RetranslateUi();
+}
+
+void MainWindow::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+  // After the platform has applied the state change: undoing it from inside the
+  // notification would be overtaken by the platform's own report of the new state.
+  if (event->type() == QEvent::WindowStateChange)
+    QMetaObject::invokeMethod(this, &MainWindow::SizeLock, Qt::QueuedConnection);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event) {
+  // Controls that have no menu of their own pass the right click on: only the free area of
+  // the window and its frames opens the window's menu.
+  QWidget *at = childAt(event->pos());
+  const bool free = !at || at == circleFrame || at == circleBevel || at == circlePanel ||
+                    at == buttonPanel || at == instrumentListFrame;
+  if (!free) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  windowMenu->popup(event->globalPos());
 }
 
 // The circle area: three nested frames, the innermost holds the instrument list picture, the
@@ -193,7 +250,6 @@ void MainWindow::BuildCircle() {
   circleFrame->setBevelWidth(2);
   circleBevel->setBevel(BevelInset);
   circlePanel->setBevelWidth(2);
-  circlePanel->setAccessibleName(QStringLiteral("Quintenzirkel"));
   instrumentListFrame = Panel(circlePanel, QStringLiteral("Panel3D7"), {120, 120, 855, 735});
   instrumentListImage = new ClickImage(instrumentListFrame);
   instrumentListImage->setObjectName(QStringLiteral("Image1"));
@@ -210,12 +266,12 @@ void MainWindow::BuildCircle() {
 void MainWindow::BuildRingNames() {
   for (int p = 0; p < 12; ++p) {
     const int major = MajorLabelAtPosition(p);
-    auto *majorName = new QLabel(naming_.MajorNames[static_cast<std::size_t>(major)], circlePanel);
+    auto *majorName = new QLabel(circlePanel);
     majorName->setObjectName(ArrayName("Label1", major));
     Place(majorName, kMajorNameRects[major - 12]);
     majorNames[static_cast<std::size_t>(major)] = majorName;
     const int minor = MinorLabelAtPosition(p);
-    auto *minorName = new QLabel(naming_.MinorNames[static_cast<std::size_t>(minor)], circlePanel);
+    auto *minorName = new QLabel(circlePanel);
     minorName->setObjectName(ArrayName("Label4", minor));
     Place(minorName, kMinorNameRects[minor]);
     minorNames[static_cast<std::size_t>(minor)] = minorName;
@@ -269,27 +325,23 @@ void MainWindow::BuildKeySelectors() {
 
 void MainWindow::BuildButtons() {
   buttonPanel = Panel(this, QStringLiteral("Panel3D6"), {4800, 0, 1455, 1335});
+  // Their accessible names are texts (RetranslateUi); the notation button's is its caption.
   struct ButtonInit {
     SSCommand *MainWindow::*button;
     Rect place;
-    const char *name;
     void (MainWindow::*clicked)();
   };
   const ButtonInit buttons[5] = {
-      {&MainWindow::exitButton, {120, 120, 735, 735}, "Beenden", &MainWindow::onExitClicked},
-      {&MainWindow::minimizeButton,
-       {840, 120, 495, 375},
-       "Minimieren",
-       &MainWindow::onMinimizeClicked},
-      {&MainWindow::helpButton, {840, 480, 495, 375}, "Hilfe", &MainWindow::onHelpClicked},
-      {&MainWindow::pianoButton, {120, 840, 732, 372}, "Piano", &MainWindow::onPianoClicked},
-      {&MainWindow::notationButton, {840, 840, 492, 372}, "", &MainWindow::onNotationClicked}};
+      {&MainWindow::exitButton, {120, 120, 735, 735}, &MainWindow::onExitClicked},
+      {&MainWindow::minimizeButton, {840, 120, 495, 375}, &MainWindow::onMinimizeClicked},
+      {&MainWindow::helpButton, {840, 480, 495, 375}, &MainWindow::onHelpClicked},
+      {&MainWindow::pianoButton, {120, 840, 732, 372}, &MainWindow::onPianoClicked},
+      {&MainWindow::notationButton, {840, 840, 492, 372}, &MainWindow::onNotationClicked}};
   for (int i = 0; i < 5; ++i) {
     const ButtonInit &init = buttons[i];
     auto *b = new SSCommand(buttonPanel);
     b->setObjectName(ArrayName("Command1", i));
     Place(b, init.place);
-    b->setAccessibleName(QString::fromUtf8(init.name));
     this->*init.button = b;
     connect(b, &SSCommand::clicked, this, init.clicked);
     connect(b, &SSCommand::keyPressed, this, [this](QKeyEvent *e) {
@@ -310,14 +362,11 @@ void MainWindow::BuildButtons() {
   notationButton->setAccessibleName(SharpsAndFlatsCaption);
 }
 
-// The chord table. Its initial captions are C major in notation "#+b".
+// The chord table. Its captions are texts (RetranslateUi) and notes (ShowDisplay).
 void MainWindow::BuildChordTable() {
-  const char *rowTitles[4] = {"Grundton", "Terz", "Quint", "Septime"};
-  const char *initialChords[8] = {"C", "E", "G", "Ais", "A", "C", "E", "G"};
   for (int block = 0; block < 2; ++block) {
     const int top = block == 0 ? 1320 : 3120;
-    auto *head = Panel(this, ArrayName("Panel3D4", block * 5), {4800, top, 1455, 405},
-                       QString::fromUtf8(block == 0 ? "Dur Akkord" : "Moll Akkord"));
+    auto *head = Panel(this, ArrayName("Panel3D4", block * 5), {4800, top, 1455, 405});
     head->setFont(SansFont(9.6, true));
     chordTitles[static_cast<std::size_t>(block) * 5] = head;
     for (int row = 0; row < 4; ++row) {
@@ -325,23 +374,40 @@ void MainWindow::BuildChordTable() {
       const int title = block * 5 + 1 + row;
       const int cell = block * 4 + row;
       chordTitles[static_cast<std::size_t>(title)] =
-          Panel(this, ArrayName("Panel3D4", title), {4800, y, 975, 375},
-                QString::fromUtf8(rowTitles[row]));
+          Panel(this, ArrayName("Panel3D4", title), {4800, y, 975, 375});
       chordCells[static_cast<std::size_t>(cell)] =
-          Panel(this, ArrayName("Panel3D5", cell), {5760, y, 495, 375},
-                QString::fromUtf8(initialChords[cell]));
+          Panel(this, ArrayName("Panel3D5", cell), {5760, y, 495, 375});
     }
   }
 }
 
 void MainWindow::BuildScaleRow() {
-  scaleTitle =
-      Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375}, QStringLiteral("C - Dur :"));
-  const char *initialScale[7] = {"C", "D", "E", "F", "G", "A", "H"};
+  scaleTitle = Panel(this, QStringLiteral("Panel3D8"), {0, 4920, 1215, 375});
   for (int i = 0; i < 7; ++i)
     scaleCells[static_cast<std::size_t>(i)] =
-        Panel(this, ArrayName("Panel3D9", i), {1200 + 720 * i, 4920, 735, 375},
-              QString::fromUtf8(initialScale[i]));
+        Panel(this, ArrayName("Panel3D9", i), {1200 + 720 * i, 4920, 735, 375});
+}
+
+KeyDisplay MainWindow::InitialDisplay() {
+  // C major in notation "#+b", as the form design shows it before any key is selected.
+  KeyDisplay d;
+  const char *chords[8] = {"C", "E", "G", "Ais", "A", "C", "E", "G"};
+  const char *scale[7] = {"C", "D", "E", "F", "G", "A", "H"};
+  for (std::size_t i = 0; i < 8; ++i) d.Chord[i] = QString::fromLatin1(chords[i]);
+  for (std::size_t i = 0; i < 7; ++i) d.Scale[i] = QString::fromLatin1(scale[i]);
+  d.ScaleCaption = QStringLiteral("C - Dur :");
+  return d;
+}
+
+void MainWindow::ShowDisplay() {
+  for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(LocalNoteName(display_.Chord[i]));
+  scaleCells[0]->setCaption(LocalNoteName(display_.Scale[0]));
+  scaleTitle->setCaption(ScaleCaptionText(display_.Scale[0]));
+  for (std::size_t i = 1; i < 7; ++i) scaleCells[i]->setCaption(LocalNoteName(display_.Scale[i]));
+}
+
+QString MainWindow::ScaleCaptionText(const QString &tonic) {
+  return tr("%1 - Dur :").arg(LocalNoteName(tonic));
 }
 
 // Pressing a chord block or the scale row plays it on the piano until the mouse is released.
@@ -373,7 +439,7 @@ MainWindow::~MainWindow() {
 bool MainWindow::Load() {
   // 1. One instance per user.
   if (!desktop::ClaimInstanceLock()) {
-    QMessageBox box(QMessageBox::NoIcon, Caption, QStringLiteral("Das Programm läuft schon !"),
+    QMessageBox box(QMessageBox::NoIcon, tr("ZAN Quintenzirkel"), tr("Das Programm läuft schon !"),
                     QMessageBox::Ok);
     box.exec();
     return false;
@@ -405,25 +471,44 @@ bool MainWindow::Load() {
 
 void MainWindow::SetNoteNames(int key) {
   zan::SetNoteNames(naming_, notationButton->text(), key);
+  ShowNames();
+}
+
+void MainWindow::ShowNames() {
   for (int p = 0; p < 12; ++p) {
     const auto major = static_cast<std::size_t>(MajorLabelAtPosition(p));
     const auto minor = static_cast<std::size_t>(MinorLabelAtPosition(p));
-    majorNames[major]->setText(naming_.MajorNames[major]);
-    minorNames[minor]->setText(naming_.MinorNames[minor]);
+    const QString majorName = LocalNoteName(naming_.MajorNames[major]);
+    const QString minorName = LocalNoteName(naming_.MinorNames[minor]);
+    const Rect &m = kMajorNameRects[major - 12], &n = kMinorNameRects[minor];
+    ShowRingName(majorNames[major], TwipRect(m.l, m.t, m.w, m.h), majorName,
+                 naming_.MajorNames[major]);
+    ShowRingName(minorNames[minor], TwipRect(n.l, n.t, n.w, n.h), minorName,
+                 naming_.MinorNames[minor]);
     keySelectors[static_cast<std::size_t>(KeyAtPosition(p))]->setAccessibleName(
-        naming_.MajorNames[major] + QStringLiteral(" / ") + naming_.MinorNames[minor]);
+        majorName + QStringLiteral(" / ") + minorName);
   }
+}
+
+void MainWindow::ShowRingName(QLabel *label, QRect box, const QString &shown,
+                              const QString &german) {
+  label->setText(shown);
+  // The boxes fit the German names; a longer spelling ("b♭" for "b") gets a box as wide as it
+  // needs, around the same centre. The key selectors lie above the names.
+  const int need = label->fontMetrics().horizontalAdvance(shown) + 2;
+  if (shown != german && need > box.width()) {
+    const int grow = need - box.width();
+    box.adjust(-grow / 2, 0, grow - grow / 2, 0);
+  }
+  if (label->geometry() != box) label->setGeometry(box);
 }
 
 void MainWindow::onKeySelected(int index) {
   selectedKey_ = index;
   SetNoteNames(index);
   circleMenus->ShowScale();  // spelled as the names just set write the key
-  const KeyDisplay d = ComputeKeyDisplay(naming_, index);
-  for (std::size_t i = 0; i < 8; ++i) chordCells[i]->setCaption(d.Chord[i]);
-  scaleCells[0]->setCaption(d.Scale[0]);
-  scaleTitle->setCaption(d.ScaleCaption);
-  for (std::size_t i = 1; i < 7; ++i) scaleCells[i]->setCaption(d.Scale[i]);
+  display_ = ComputeKeyDisplay(naming_, index);
+  ShowDisplay();
   onHeldNotesChanged();  // the sounding name is spelled with the new names
 }
 
@@ -505,7 +590,8 @@ void MainWindow::MarkFittingKeys(std::uint16_t keys) {
   for (std::size_t k = 0; k < 12; ++k) {
     const bool fits = (keys >> k) & 1u;
     keyFitMarks[k]->setVisible(fits);
-    keySelectors[k]->setAccessibleDescription(fits ? KeyFitsText : QString());
+    keySelectors[k]->setAccessibleDescription(fits ? tr("passt zu den gespielten Tönen")
+                                                   : QString());
   }
 }
 
@@ -588,14 +674,6 @@ void MainWindow::SizeLock() {
 void MainWindow::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   SizeLock();
-}
-
-void MainWindow::changeEvent(QEvent *event) {
-  QWidget::changeEvent(event);
-  // After the platform has applied the state change: undoing it from inside the
-  // notification would be overtaken by the platform's own report of the new state.
-  if (event->type() == QEvent::WindowStateChange)
-    QMetaObject::invokeMethod(this, &MainWindow::SizeLock, Qt::QueuedConnection);
 }
 
 void MainWindow::paintEvent(QPaintEvent *event) {

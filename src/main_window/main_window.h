@@ -8,6 +8,9 @@
 #include "main_window/note_names.h"
 #include "threed/threed.h"
 
+class QContextMenuEvent;
+class QMenu;
+
 namespace zan {
 
 struct CentreText;
@@ -81,6 +84,8 @@ class MainWindow : public QWidget {
   QPixmap exitPressedPicture;                 // Picture1, the exit button while pressed
   // The blocks' menus and play modes, the cadence, the scale on the piano's keys.
   CircleMenus *circleMenus = nullptr;
+  // The right-click menu of the free area: "Sprache / Language".
+  QMenu *windowMenu = nullptr;
 
   const NoteNaming &naming() const { return naming_; }
   int selectedKey() const { return selectedKey_; }
@@ -97,7 +102,9 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  // A change of language sets every text again (RetranslateUi).
   void changeEvent(QEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
  private:
@@ -111,7 +118,20 @@ class MainWindow : public QWidget {
   void BuildScaleRow();
   void WatchPlayBlocks();
 
+  void BuildWindowMenu();
+  // Sets every text of the window in the language in force: the one place for them.
+  void RetranslateUi();
   void SetNoteNames(int key);
+  // The ring names and the selectors' names from naming_, in the language in force.
+  void ShowNames();
+  // One ring name: its text, in its design box `box`, widened around its centre when a
+  // translated spelling needs more room.
+  static void ShowRingName(QLabel *label, QRect box, const QString &shown, const QString &german);
+  // The chord cells, the scale caption and cells from display_, in the language in force.
+  void ShowDisplay();
+  static KeyDisplay InitialDisplay();
+  // "C - Dur :" for the tonic's German name, in the language in force.
+  static QString ScaleCaptionText(const QString &tonic);
   void ShowCentre(const CentreText &text);
   void HighlightRoot(QLabel *ring);
   void MarkFittingKeys(std::uint16_t keys);
@@ -125,6 +145,8 @@ class MainWindow : public QWidget {
   void onBlockReleased();
 
   NoteNaming naming_;
+  // What the chord table and the scale row show, with German note names.
+  KeyDisplay display_ = InitialDisplay();
   int SavedWidth = 0;
   int SavedHeight = 0;
   bool closing_ = false;

@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 
+#include <QEvent>
 #include <QPainter>
 
 namespace zan {
@@ -123,11 +124,16 @@ void PianoKeyFace::paintEvent(QPaintEvent *) {
 }
 
 void PianoKeyFace::UpdateDescription() {
-  QString d = pressed_ ? QStringLiteral("gedrückt") : QStringLiteral("nicht gedrückt");
-  if (mark_ != ScaleMark::None) d += QStringLiteral(", Tonleiter");
-  if (mark_ == ScaleMark::Tonic) d += QStringLiteral(", Grundton");
-  if (!label_.isEmpty()) d += QStringLiteral(", Beschriftung ") + label_;
+  QString d = pressed_ ? tr("gedrückt") : tr("nicht gedrückt");
+  if (mark_ != ScaleMark::None) d += tr(", Tonleiter");
+  if (mark_ == ScaleMark::Tonic) d += tr(", Grundton");
+  if (!label_.isEmpty()) d += tr(", Beschriftung %1").arg(label_);
   setAccessibleDescription(d);
+}
+
+void PianoKeyFace::changeEvent(QEvent *event) {
+  SSPanel::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) UpdateDescription();
 }
 
 }  // namespace zan

@@ -47,8 +47,10 @@ class PianoKeyFace : public SSPanel {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
  private:
+  // The accessible description, in the language in force: pressed, scale, tonic, label.
   void UpdateDescription();
 
   bool black_;

@@ -24,6 +24,7 @@
 #include "shared/forms.h"
 #include "shared/midi_open.h"
 #include "shared/midi_out.h"
+#include "shared/note_spelling.h"
 #include "shared/settings.h"
 #include "shared/shared.h"
 #include "shared/shared_widgets.h"
@@ -278,7 +279,7 @@ void PianoWindow::RunControlKey(int keyCode) {
 void PianoWindow::onInstrumentSelected() {
   const int entry = instrumentSelector->currentIndex();
   if (entry < 0) return;
-  SetFrameCaption(instrumentFrame, InstrumentCaption(entry));
+  SetValueCaption(instrumentFrame, InstrumentCaption(entry));
   ChannelInstrument[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(entry);
   SendMidiMessage(ProgramChangeMessage(CurrentChannel, entry));
 }
@@ -286,12 +287,12 @@ void PianoWindow::onInstrumentSelected() {
 void PianoWindow::onVolumeChanged() {
   const int value = volumeSlider->value();
   ChannelVolume[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value);
-  SetFrameCaption(volumeFrame, VolumeCaption(value));
+  SetValueCaption(volumeFrame, VolumeCaption(value));
 }
 
 void PianoWindow::onChannelChanged() {
   CurrentChannel = static_cast<std::int16_t>(channelSlider->value());
-  SetFrameCaption(channelFrame, ChannelCaption(CurrentChannel));
+  SetValueCaption(channelFrame, ChannelCaption(CurrentChannel));
   // What the MIDI keyboard's wheels left on the old channel goes back to rest there.
   ApplyInputAction(IncomingNotes().ChannelChanged(CurrentChannel));
   // Each assignment runs that control's own procedure when the value differs.
@@ -310,7 +311,7 @@ void PianoWindow::onPanChanged() {
 
 void PianoWindow::onOctaveChanged() {
   const int value = octaveSlider->value();
-  SetFrameCaption(octaveFrame, OctaveCaption(value));
+  SetValueCaption(octaveFrame, OctaveCaption(value));
   ChannelOctave[static_cast<std::size_t>(CurrentChannel)] = static_cast<std::int16_t>(value * 12);
   UpdateKeyNames();
 }
@@ -318,6 +319,29 @@ void PianoWindow::onOctaveChanged() {
 void PianoWindow::SetFrameCaption(QGroupBox *frame, const QString &caption) {
   frame->setTitle(caption);
   frame->setAccessibleName(caption);
+}
+
+void PianoWindow::SetValueCaption(QGroupBox *frame, const QString &caption) {
+  valueCaptions_.insert(frame);
+  SetFrameCaption(frame, caption);
+}
+
+void PianoWindow::RetranslateUi() {
+  SetFormTexts();
+  if (valueCaptions_.contains(instrumentFrame))
+    SetFrameCaption(instrumentFrame, InstrumentCaption(instrumentSelector->currentIndex()));
+  if (valueCaptions_.contains(volumeFrame))
+    SetFrameCaption(volumeFrame, VolumeCaption(volumeSlider->value()));
+  if (valueCaptions_.contains(channelFrame))
+    SetFrameCaption(channelFrame, ChannelCaption(CurrentChannel));
+  if (valueCaptions_.contains(octaveFrame))
+    SetFrameCaption(octaveFrame, OctaveCaption(octaveSlider->value()));
+  UpdateKeyNames();
+}
+
+void PianoWindow::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
 }
 
 void PianoWindow::SetKeyPressed(int index, bool pressed) {
@@ -333,14 +357,14 @@ void PianoWindow::UpdateKeyNames() {
   for (int i = 0; i < KeyCount; ++i) {
     PianoKeyFace *key = keys[static_cast<std::size_t>(i)];
     const int note = i + offset;
-    key->setAccessibleName(NoteName(note));
+    key->setAccessibleName(LocalNoteName(NoteName(note)));
     QString label;
     if (c.NoteNames && (!IsBlackKey(i) || c.BlackKeyNames)) {
       label = ShownScale.Names[static_cast<std::size_t>(note % 12)];
       if (label.isEmpty()) label = PitchClassName(note);
       if (label == QLatin1String("C")) label += QString::number(note / 12 - 1);
     }
-    key->setNoteLabel(label);
+    key->setNoteLabel(LocalNoteName(label));
   }
 }
 

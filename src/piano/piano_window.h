@@ -5,6 +5,7 @@
 //
 // The window is created and loaded by ShowPianoWindow (shared/forms.h) and discarded by its
 // unload sequence. Controls are public so that tests can drive the window as a user would.
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -156,17 +157,26 @@ class PianoWindow : public QWidget {
   bool event(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  // A change of language sets every text again (RetranslateUi).
+  void changeEvent(QEvent *event) override;
 
  private:
   // The form (piano_window_form.cpp): builds the controls and connects them to their handlers.
   struct Form;
   void BuildForm();
+  // The form's texts in the language in force; the frames get their plain captions.
+  void SetFormTexts();
 
   void onMinimizeClicked();
   void onCloseClicked();
   void onHelpClicked();
   void onInstrumentMenuClicked();
   static void SetFrameCaption(QGroupBox *frame, const QString &caption);
+  // A frame's caption with its control's value ("Lautstärke  100"), kept through a change of
+  // language.
+  void SetValueCaption(QGroupBox *frame, const QString &caption);
+  // Sets every text of the window in the language in force: the one place for them.
+  void RetranslateUi();
   void SetKeyPressed(int index, bool pressed);
   void UpdateKeyNames();
   void onScaleActionTriggered(QAction *action);
@@ -194,6 +204,8 @@ class PianoWindow : public QWidget {
   std::vector<std::vector<int>> sequence_;
   std::size_t sequenceNext_ = 0;
   bool sequenceHold_ = false;
+  // The frames that show their control's value rather than their plain caption.
+  QSet<const QGroupBox *> valueCaptions_;
 };
 
 // The loaded piano window, nullptr while it is not loaded (piano_entries.cpp).

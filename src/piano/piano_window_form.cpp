@@ -9,6 +9,7 @@
 
 #include "piano/keys_shown.h"
 #include "piano/piano_window.h"
+#include "shared/shared_widgets.h"
 #include "shared/twips.h"
 #include "shared/view_choices.h"
 #include "threed/palette.h"
@@ -39,32 +40,36 @@ struct PianoWindow::Form {
     const char *caption;
   };
   static constexpr FrameInit Frames[] = {
-      {&PianoWindow::settingsFrame, nullptr, 5, {0, 0, 9312, 852}, "Midi Piano Einstellungen"},
+      {&PianoWindow::settingsFrame,
+       nullptr,
+       5,
+       {0, 0, 9312, 852},
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Midi Piano Einstellungen")},
       {&PianoWindow::instrumentFrame,
        &PianoWindow::settingsFrame,
        0,
        {60, 240, 2712, 552},
-       "Instrument"},
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Instrument")},
       {&PianoWindow::volumeFrame,
        &PianoWindow::settingsFrame,
        1,
        {2820, 240, 1992, 552},
-       "Lautstärke"},
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Lautstärke")},
       {&PianoWindow::channelFrame,
        &PianoWindow::settingsFrame,
        2,
        {4860, 240, 1812, 552},
-       "MIDI Kanal"},
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "MIDI Kanal")},
       {&PianoWindow::panFrame,
        &PianoWindow::settingsFrame,
        3,
        {6720, 240, 1152, 552},
-       "L - Pan - R"},
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "L - Pan - R")},
       {&PianoWindow::octaveFrame,
        &PianoWindow::settingsFrame,
        4,
        {7920, 240, 1032, 552},
-       "Oktave"}};
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Oktave")}};
 
   // The four sliders HScroll(0..3), each alone in its frame at (60, 240), 240 twips high.
   struct SliderInit {
@@ -75,14 +80,14 @@ struct PianoWindow::Form {
     void (PianoWindow::*changed)();
   };
   static constexpr SliderInit Sliders[4] = {
-      {&PianoWindow::volumeSlider, &PianoWindow::volumeFrame, 1872, 127, 50, 10, "Lautstärke",
-       &PianoWindow::onVolumeChanged},
-      {&PianoWindow::channelSlider, &PianoWindow::channelFrame, 1692, 15, 1, 2, "MIDI Kanal",
-       &PianoWindow::onChannelChanged},
-      {&PianoWindow::panSlider, &PianoWindow::panFrame, 1032, 127, 0, 10, "Pan",
-       &PianoWindow::onPanChanged},
-      {&PianoWindow::octaveSlider, &PianoWindow::octaveFrame, 912, 4, 2, 10, "Oktave",
-       &PianoWindow::onOctaveChanged}};
+      {&PianoWindow::volumeSlider, &PianoWindow::volumeFrame, 1872, 127, 50, 10,
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Lautstärke"), &PianoWindow::onVolumeChanged},
+      {&PianoWindow::channelSlider, &PianoWindow::channelFrame, 1692, 15, 1, 2,
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "MIDI Kanal"), &PianoWindow::onChannelChanged},
+      {&PianoWindow::panSlider, &PianoWindow::panFrame, 1032, 127, 0, 10,
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Pan"), &PianoWindow::onPanChanged},
+      {&PianoWindow::octaveSlider, &PianoWindow::octaveFrame, 912, 4, 2, 10,
+       QT_TRANSLATE_NOOP("zan::PianoWindow", "Oktave"), &PianoWindow::onOctaveChanged}};
 
   // The four buttons Command1(0..3), on top of the frames.
   struct ButtonInit {
@@ -92,23 +97,26 @@ struct PianoWindow::Form {
     const char *name;  // what a screen reader announces
     void (PianoWindow::*clicked)();
   };
-  static constexpr ButtonInit Buttons[4] = {
-      {&PianoWindow::minimizeButton,
-       {9000, 360, 252, 192},
-       "-",
-       "Minimieren",
-       &PianoWindow::onMinimizeClicked},
-      {&PianoWindow::closeButton,
-       {9000, 135, 252, 237},
-       "X",
-       "Schließen",
-       &PianoWindow::onCloseClicked},
-      {&PianoWindow::helpButton, {9000, 540, 252, 252}, "?", "Hilfe", &PianoWindow::onHelpClicked},
-      {&PianoWindow::instrumentMenuButton,
-       {120, 480, 252, 237},
-       "...",
-       "Instrumente",
-       &PianoWindow::onInstrumentMenuClicked}};
+  static constexpr ButtonInit Buttons[4] = {{&PianoWindow::minimizeButton,
+                                             {9000, 360, 252, 192},
+                                             "-",
+                                             QT_TRANSLATE_NOOP("zan::PianoWindow", "Minimieren"),
+                                             &PianoWindow::onMinimizeClicked},
+                                            {&PianoWindow::closeButton,
+                                             {9000, 135, 252, 237},
+                                             "X",
+                                             QT_TRANSLATE_NOOP("zan::PianoWindow", "Schließen"),
+                                             &PianoWindow::onCloseClicked},
+                                            {&PianoWindow::helpButton,
+                                             {9000, 540, 252, 252},
+                                             "?",
+                                             QT_TRANSLATE_NOOP("zan::PianoWindow", "Hilfe"),
+                                             &PianoWindow::onHelpClicked},
+                                            {&PianoWindow::instrumentMenuButton,
+                                             {120, 480, 252, 237},
+                                             "...",
+                                             QT_TRANSLATE_NOOP("zan::PianoWindow", "Instrumente"),
+                                             &PianoWindow::onInstrumentMenuClicked}};
 
   static constexpr Place SelectorPlace{360, 216, 2292, 288};  // in the instrument frame
   static constexpr Place KeyBedPlace{0, 840, 9312, 1032};
@@ -122,9 +130,19 @@ struct PianoWindow::Form {
   static void BuildKeyMenu(PianoWindow &w);
   static void BuildButtons(PianoWindow &w);
   static void SetFocusOrder(PianoWindow &w);
+  // Every text of the form in the language in force; the frames get their plain captions.
+  static void SetTexts(PianoWindow &w);
 };
 
+namespace {
+
+QString Text(const char *text) { return PianoWindow::tr(text); }
+
+}  // namespace
+
 void PianoWindow::BuildForm() { Form::Build(*this); }
+
+void PianoWindow::SetFormTexts() { Form::SetTexts(*this); }
 
 void PianoWindow::Form::Build(PianoWindow &w) {
   SetUpWindow(w);
@@ -133,12 +151,32 @@ void PianoWindow::Form::Build(PianoWindow &w) {
   BuildKeyMenu(w);
   BuildButtons(w);
   SetFocusOrder(w);
+  SetTexts(w);
+}
+
+void PianoWindow::Form::SetTexts(PianoWindow &w) {
+  const QString title = Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "ZAN Midi Piano"));
+  w.setWindowTitle(title);
+  w.setAccessibleName(title);
+  for (const FrameInit &f : Frames) SetFrameCaption(w.*f.frame, Text(f.caption));
+  w.instrumentSelector->setAccessibleName(
+      Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Instrument")));
+  for (const SliderInit &s : Sliders) (w.*s.slider)->setAccessibleName(Text(s.name));
+  for (const ButtonInit &b : Buttons) (w.*b.button)->setAccessibleName(Text(b.name));
+  w.keyBed->setAccessibleName(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Tastatur")));
+  w.playMarker->setAccessibleName(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Markierung")));
+  w.scaleMarksAction->setText(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Tonleiter anzeigen")));
+  w.scaleMenu->setTitle(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Tonleiter")));
+  for (int i = 0; i < ScaleKindCount; ++i)
+    w.scaleActions[static_cast<std::size_t>(i)]->setText(
+        ScaleKindMenuText(static_cast<ScaleKind>(i)));
+  w.noteNamesAction->setText(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Notennamen anzeigen")));
+  w.blackKeyNamesAction->setText(
+      Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Auch schwarze Tasten")));
 }
 
 void PianoWindow::Form::SetUpWindow(PianoWindow &w) {
   w.setObjectName(QStringLiteral("Piano"));  // the design name of this window
-  w.setWindowTitle(QStringLiteral("ZAN Midi Piano"));
-  w.setAccessibleName(QStringLiteral("ZAN Midi Piano"));
   w.setFixedSize(TwipRect(0, 0, ClientWidth, ClientHeight).size());
   w.setAutoFillBackground(true);
   QPalette pal = w.palette();
@@ -155,11 +193,9 @@ void PianoWindow::Form::SetUpWindow(PianoWindow &w) {
 
 void PianoWindow::Form::BuildSettingsStrip(PianoWindow &w) {
   for (const FrameInit &f : Frames) {
-    const QString caption = QString::fromUtf8(f.caption);
-    auto *frame = new QGroupBox(caption, f.parent ? w.*f.parent : static_cast<QWidget *>(&w));
+    auto *frame = new QGroupBox(f.parent ? w.*f.parent : static_cast<QWidget *>(&w));
     frame->setObjectName(QStringLiteral("Frame1_%1").arg(f.index));
     frame->setGeometry(f.place.rect());
-    frame->setAccessibleName(caption);
     w.*f.frame = frame;
   }
 
@@ -170,7 +206,6 @@ void PianoWindow::Form::BuildSettingsStrip(PianoWindow &w) {
   selector->setMaxVisibleItems(16);
   // A click opens its list without taking the keyboard from the keys; Tab reaches it.
   selector->setFocusPolicy(Qt::TabFocus);
-  selector->setAccessibleName(QStringLiteral("Instrument"));
   w.instrumentSelector = selector;
 
   for (int i = 0; i < 4; ++i) {
@@ -189,7 +224,6 @@ void PianoWindow::Form::BuildSettingsStrip(PianoWindow &w) {
     bar->setInvertedControls(false);
     // A dragged thumb sets its value once, where it is let go.
     bar->setTracking(false);
-    bar->setAccessibleName(QString::fromUtf8(s.name));
     w.*s.slider = bar;
   }
 
@@ -204,7 +238,6 @@ void PianoWindow::Form::BuildKeyBed(PianoWindow &w) {
   bed->setObjectName(QStringLiteral("Panel3D3"));
   bed->setGeometry(KeyBedPlace.rect());
   bed->setBackground(FromBgr(KeyBedColour));
-  bed->setAccessibleName(QStringLiteral("Tastatur"));
   w.keyBed = bed;
   for (int i = 0; i < KeyCount; ++i) {
     auto *key = new PianoKeyFace(IsBlackKey(i), bed);
@@ -224,7 +257,6 @@ void PianoWindow::Form::BuildKeyBed(PianoWindow &w) {
   marker->setObjectName(QStringLiteral("Shape1"));
   marker->setGeometry(TwipRect(MarkerStartLeft, MarkerTop, MarkerSize, MarkerSize));
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-  marker->setAccessibleName(QStringLiteral("Markierung"));
   marker->hide();
   w.playMarker = marker;
 }
@@ -233,15 +265,17 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   const ViewChoices &c = CurrentViewChoices();
   w.keyMenu = new QMenu(&w);
   w.keyMenu->setObjectName(QStringLiteral("keyMenu"));
-  w.scaleMarksAction = w.keyMenu->addAction(QStringLiteral("Tonleiter anzeigen"));
+  w.scaleMarksAction = w.keyMenu->addAction(QString());
+  w.scaleMarksAction->setObjectName(QStringLiteral("scaleMarksAction"));
   w.scaleMarksAction->setCheckable(true);
   w.scaleMarksAction->setChecked(c.ScaleMarks);
-  w.scaleMenu = w.keyMenu->addMenu(QStringLiteral("Tonleiter"));
+  w.scaleMenu = w.keyMenu->addMenu(QString());
   w.scaleMenu->setObjectName(QStringLiteral("scaleMenu"));
   auto *scales = new QActionGroup(w.scaleMenu);
   scales->setExclusive(true);
   for (int i = 0; i < ScaleKindCount; ++i) {
-    QAction *a = w.scaleMenu->addAction(ScaleKindText(static_cast<ScaleKind>(i)));
+    QAction *a = w.scaleMenu->addAction(QString());
+    a->setObjectName(QStringLiteral("scaleAction_%1").arg(i));
     a->setCheckable(true);
     a->setChecked(static_cast<int>(c.Scale) == i);
     a->setData(i);
@@ -249,23 +283,27 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
     w.scaleActions[static_cast<std::size_t>(i)] = a;
   }
   w.keyMenu->addSeparator();
-  w.noteNamesAction = w.keyMenu->addAction(QStringLiteral("Notennamen anzeigen"));
+  w.noteNamesAction = w.keyMenu->addAction(QString());
+  w.noteNamesAction->setObjectName(QStringLiteral("noteNamesAction"));
   w.noteNamesAction->setCheckable(true);
   w.noteNamesAction->setChecked(c.NoteNames);
-  w.blackKeyNamesAction = w.keyMenu->addAction(QStringLiteral("Auch schwarze Tasten"));
+  w.blackKeyNamesAction = w.keyMenu->addAction(QString());
+  w.blackKeyNamesAction->setObjectName(QStringLiteral("blackKeyNamesAction"));
   w.blackKeyNamesAction->setCheckable(true);
   w.blackKeyNamesAction->setChecked(c.BlackKeyNames);
   connect(w.scaleMarksAction, &QAction::toggled, &w, &PianoWindow::SetScaleMarksShown);
   connect(w.noteNamesAction, &QAction::toggled, &w, &PianoWindow::SetNoteNamesShown);
   connect(w.blackKeyNamesAction, &QAction::toggled, &w, &PianoWindow::SetBlackKeyNamesShown);
   connect(scales, &QActionGroup::triggered, &w, &PianoWindow::onScaleActionTriggered);
+  // The language, as in the main window's menu.
+  w.keyMenu->addSeparator();
+  AddLanguageMenu(w.keyMenu);
 }
 
 void PianoWindow::Form::BuildButtons(PianoWindow &w) {
   for (int i = 0; i < 4; ++i) {
     const ButtonInit &b = Buttons[i];
     auto *button = new SSCommand(&w, QString::fromUtf8(b.caption));
-    button->setAccessibleName(QString::fromUtf8(b.name));
     button->setObjectName(QStringLiteral("Command1_%1").arg(i));
     button->setGeometry(b.place.rect());
     button->raise();

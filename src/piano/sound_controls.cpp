@@ -1,5 +1,7 @@
 #include "piano/sound_controls.h"
 
+#include <QCoreApplication>
+
 #include "shared/settings.h"
 #include "shared/shared.h"
 
@@ -36,14 +38,21 @@ QString FormatNumber(int value) {
   return value >= 0 ? QLatin1Char(' ') + QString::number(value) : QString::number(value);
 }
 
+// The captions are texts of the language in force (context "SoundControls"); the number keeps
+// its own blank in front.
 QString InstrumentCaption(int entry) {
-  return QStringLiteral("Instrument Nr. ") + QString::number(entry);
+  return QCoreApplication::translate("SoundControls", "Instrument Nr. %1").arg(entry);
 }
-QString VolumeCaption(int volume) { return QStringLiteral("Lautstärke ") + FormatNumber(volume); }
+QString VolumeCaption(int volume) {
+  return QCoreApplication::translate("SoundControls", "Lautstärke %1").arg(FormatNumber(volume));
+}
 QString ChannelCaption(int channel) {
-  return QStringLiteral("Midi Kanal ") + FormatNumber(channel + 1);
+  return QCoreApplication::translate("SoundControls", "Midi Kanal %1")
+      .arg(FormatNumber(channel + 1));
 }
-QString OctaveCaption(int position) { return QStringLiteral("Oktave ") + FormatNumber(position); }
+QString OctaveCaption(int position) {
+  return QCoreApplication::translate("SoundControls", "Oktave %1").arg(FormatNumber(position));
+}
 
 void ClampChannelSettings() {
   for (int c = 0; c < ChannelCount; ++c) {

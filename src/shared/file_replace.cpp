@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,27 +123,29 @@ std::optional<QByteArray> ReadSmallFile(const QString &path, qsizetype maxSize) 
 QString FileErrorText(int error) {
   switch (error) {
     case ENOSPC:
-      return QStringLiteral("Der Datenträger ist voll.");
+      return QCoreApplication::translate("FileErrors", "Der Datenträger ist voll.");
     case EDQUOT:
-      return QStringLiteral("Der Speicherplatz des Benutzers ist erschöpft.");
+      return QCoreApplication::translate("FileErrors",
+                                         "Der Speicherplatz des Benutzers ist erschöpft.");
     case EFBIG:
-      return QStringLiteral("Die Datei wäre zu groß.");
+      return QCoreApplication::translate("FileErrors", "Die Datei wäre zu groß.");
     case EACCES:
-      return QStringLiteral("Der Zugriff wurde verweigert.");
+      return QCoreApplication::translate("FileErrors", "Der Zugriff wurde verweigert.");
     case EPERM:
-      return QStringLiteral("Die Datei oder das Verzeichnis ist gesperrt.");
+      return QCoreApplication::translate("FileErrors",
+                                         "Die Datei oder das Verzeichnis ist gesperrt.");
     case EROFS:
-      return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+      return QCoreApplication::translate("FileErrors", "Der Datenträger ist schreibgeschützt.");
     case EISDIR:
-      return QStringLiteral("An dieser Stelle steht ein Verzeichnis.");
+      return QCoreApplication::translate("FileErrors", "An dieser Stelle steht ein Verzeichnis.");
     case ENOTDIR:
-      return QStringLiteral("Ein Teil des Pfades ist kein Verzeichnis.");
+      return QCoreApplication::translate("FileErrors", "Ein Teil des Pfades ist kein Verzeichnis.");
     case ENOENT:
-      return QStringLiteral("Das Verzeichnis fehlt.");
+      return QCoreApplication::translate("FileErrors", "Das Verzeichnis fehlt.");
     case EIO:
-      return QStringLiteral("Ein Ein-/Ausgabefehler ist aufgetreten.");
+      return QCoreApplication::translate("FileErrors", "Ein Ein-/Ausgabefehler ist aufgetreten.");
     default:
-      return QStringLiteral("Fehler %1 (%2).")
+      return QCoreApplication::translate("FileErrors", "Fehler %1 (%2).")
           .arg(error)
           .arg(QString::fromLocal8Bit(std::strerror(error)));
   }

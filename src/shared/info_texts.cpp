@@ -1,5 +1,7 @@
 #include "shared/info_texts.h"
 
+#include <QCoreApplication>
+
 #include "maker_config.h"
 
 namespace zan {
@@ -10,97 +12,72 @@ QString RightsLine() {
 }
 
 QString FreeUseLine() {
-  return QStringLiteral("Dieses Programm ist Freeware und darf kostenlos benutzt werden.");
+  return QCoreApplication::translate(
+      "InfoTexts", "Dieses Programm ist Freeware und darf kostenlos benutzt werden.");
 }
 
-// Program information (kind 0). The box shows an empty first line.
+// Program information (kind 0). The box shows an empty first line. %1 the rights line, %2 the
+// free-use line, %3 to %5 the author's name, street and town, %6 the web domain, %7 the e-mail
+// address.
 static QString ProgramInformation() {
-  QString text;
-  text += u'\n';
-  text += QStringLiteral("ZAN Quintenzirkel Version 1.0");
-  text += u'\n';
-  text += u'\n';
-  text += RightsLine();
-  text += u'\n';
-  text += FreeUseLine();
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("Weitere Free- und Sharewaretools erhalten Sie bei :");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  ") + QString::fromUtf8(AuthorName);
-  text += u'\n';
-  text += QStringLiteral("  ") + QString::fromUtf8(AuthorStreet);
-  text += u'\n';
-  text += QStringLiteral("  ") + QString::fromUtf8(AuthorCity);
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  http://www.") + QString::fromUtf8(MakerDomain);
-  text += u'\n';
-  text += QStringLiteral("  E-Mail : ") + QString::fromUtf8(MakerEmail);
-  return text;
+  return QCoreApplication::translate("InfoTexts",
+                                     "\n"
+                                     "ZAN Quintenzirkel Version 1.0\n"
+                                     "\n"
+                                     "%1\n"
+                                     "%2\n"
+                                     "\n"
+                                     "Weitere Free- und Sharewaretools erhalten Sie bei :\n"
+                                     "\n"
+                                     "  %3\n"
+                                     "  %4\n"
+                                     "  %5\n"
+                                     "\n"
+                                     "  http://www.%6\n"
+                                     "  E-Mail : %7")
+      .arg(RightsLine(), FreeUseLine(), QString::fromUtf8(AuthorName),
+           QString::fromUtf8(AuthorStreet), QString::fromUtf8(AuthorCity),
+           QString::fromUtf8(MakerDomain), QString::fromUtf8(MakerEmail));
 }
 
-// The two notations of the circle of fifths (kind 1).
+// The two notations of the circle of fifths (kind 1). The blanks at the ends of the last two
+// lines are the text's own.
 static QString NotationNote() {
-  QString text;
-  text += QStringLiteral("Anmerkung zu # und # + b");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  # + b bietet die normale Berechnung.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  # bietet eine vereinfachte Ansicht.");
-  text += u'\n';
-  text += QStringLiteral("(Für alle, denen b's zu komliziert sind)");
-  text += u'\n';
-  text += QStringLiteral("Hier wird, bis auf den Ton 'B', immer ");
-  text += u'\n';
-  text += QStringLiteral("der erhöte Wert (#) angegeben. ");
-  return text;
+  return QCoreApplication::translate("InfoTexts",
+                                     "Anmerkung zu # und # + b\n"
+                                     "\n"
+                                     "  # + b bietet die normale Berechnung.\n"
+                                     "\n"
+                                     "  # bietet eine vereinfachte Ansicht.\n"
+                                     "(Für alle, denen b's zu komliziert sind)\n"
+                                     "Hier wird, bis auf den Ton 'B', immer \n"
+                                     "der erhöte Wert (#) angegeben. ");
 }
 
-// The piano's keyboard help (every other kind).
+// The piano's keyboard help (every other kind): six paragraphs, each one line.
 static QString PianoHelp() {
-  QString text;
-  text += QStringLiteral("  Sie können das Midi Piano mit der Tastatur ");
-  text += QStringLiteral("bedienen.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  Der tiefste Ton ist ein C und ");
-  text += QStringLiteral("liegt auf der Taste '<', D liegt auf 'Y' ");
-  text += QStringLiteral("usw. Die schwarzen Tasten liegen in der ");
-  text += QStringLiteral("Tastenreihe darüber, beginnend mit 'A', ");
-  text += QStringLiteral("das dem Ton Cis entspricht. Dieses System ");
-  text += QStringLiteral("läuft bis zur Taste '-', die dem Ton F ");
-  text += QStringLiteral("zugeordnet ist. Mit diesem Ton läuft es ");
-  text += QStringLiteral("weiter auf der Taste 'Q', die '2' ist das ");
-  text += QStringLiteral("Fis, usw. bis zur Taste '+', die wieder ");
-  text += QStringLiteral("ein 'C' ist.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  Die Kombination mit der Steuerungstaste ");
-  text += QStringLiteral("erhöht den Ton um 2 Oktaven, mit der Alttaste ");
-  text += QStringLiteral("spielen Sie 2 Oktaven tiefer. Die Kombination ");
-  text += QStringLiteral("mit der Umschalttaste läßt den Ton ausklingen.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  Die Funktionen der Schieberegler finden Sie ");
-  text += QStringLiteral("im Zahlenblock der Tastatur : Volumen (2 & 8), ");
-  text += QStringLiteral("Midi Kanal (1 & 7), Pan. (4 & 6), Oktaven (3 & 9). ");
-  text += QStringLiteral("Die Instrumente können Sie mit den Tasten '+' ");
-  text += QStringLiteral("bzw. '-' umschalten, und mit den Tasten ");
-  text += QStringLiteral("'F2' bis 'F12' vorauswählen.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  Achtung ! Wenn die Instrumentenauswahlliste ");
-  text += QStringLiteral("den Focus hat, sind die Tastaturfunktionen ");
-  text += QStringLiteral("nicht aktiv.");
-  text += u'\n';
-  text += u'\n';
-  text += QStringLiteral("  Falls Sie Schlagzeug spielen möchten, so wählen ");
-  text += QStringLiteral("Sie bitte den Midikanal 10.");
-  return text;
+  return QCoreApplication::translate(
+      "InfoTexts",
+      "  Sie können das Midi Piano mit der Tastatur bedienen.\n"
+      "\n"
+      "  Der tiefste Ton ist ein C und liegt auf der Taste '<', D liegt auf 'Y' usw. Die "
+      "schwarzen Tasten liegen in der Tastenreihe darüber, beginnend mit 'A', das dem Ton Cis "
+      "entspricht. Dieses System läuft bis zur Taste '-', die dem Ton F zugeordnet ist. Mit "
+      "diesem Ton läuft es weiter auf der Taste 'Q', die '2' ist das Fis, usw. bis zur Taste "
+      "'+', die wieder ein 'C' ist.\n"
+      "\n"
+      "  Die Kombination mit der Steuerungstaste erhöht den Ton um 2 Oktaven, mit der Alttaste "
+      "spielen Sie 2 Oktaven tiefer. Die Kombination mit der Umschalttaste läßt den Ton "
+      "ausklingen.\n"
+      "\n"
+      "  Die Funktionen der Schieberegler finden Sie im Zahlenblock der Tastatur : Volumen (2 & "
+      "8), Midi Kanal (1 & 7), Pan. (4 & 6), Oktaven (3 & 9). Die Instrumente können Sie mit "
+      "den Tasten '+' bzw. '-' umschalten, und mit den Tasten 'F2' bis 'F12' vorauswählen.\n"
+      "\n"
+      "  Achtung ! Wenn die Instrumentenauswahlliste den Focus hat, sind die "
+      "Tastaturfunktionen nicht aktiv.\n"
+      "\n"
+      "  Falls Sie Schlagzeug spielen möchten, so wählen Sie bitte den Midikanal 10.");
 }
 
 QString InfoMessageText(int kind) {
@@ -115,8 +92,8 @@ QString InfoMessageText(int kind) {
 }
 
 QString InfoMessageTitle(int kind) {
-  return (kind == 0 || kind == 1) ? QStringLiteral("ZAN Quintenzirkel")
-                                  : QStringLiteral("ZAN Midi Piano");
+  return (kind == 0 || kind == 1) ? QCoreApplication::translate("InfoTexts", "ZAN Quintenzirkel")
+                                  : QCoreApplication::translate("InfoTexts", "ZAN Midi Piano");
 }
 
 }  // namespace zan

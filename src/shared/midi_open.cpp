@@ -2,6 +2,7 @@
 #include "shared/midi_open.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,16 @@ namespace {
 
 // Style 48: exclamation icon and a single OK button.
 void ShowOpenFailure() {
-  const QString text = QStringLiteral("  Der MIDI Mapper öffnet nicht. Er wird entweder ") +
-                       QStringLiteral("gerade von einem anderen Programm benötigt, ") +
-                       QStringLiteral("oder er wurde nicht korrekt installiert.") + QChar(10) +
-                       QChar(10) +
-                       QStringLiteral("  Das Midi Piano kann nur dann Töne abspielen, ") +
-                       QStringLiteral("wenn sich der MIDI Mapper öffnen läßt.");
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("ZAN Midi Piano : Initialisierungsfehler"),
-                  text, QMessageBox::Ok, QApplication::activeWindow());
+  const QString text = QCoreApplication::translate(
+      "MidiOpen",
+      "  Der MIDI Mapper öffnet nicht. Er wird entweder gerade von einem anderen Programm "
+      "benötigt, oder er wurde nicht korrekt installiert.\n"
+      "\n"
+      "  Das Midi Piano kann nur dann Töne abspielen, wenn sich der MIDI Mapper öffnen läßt.");
+  QMessageBox box(
+      QMessageBox::Warning,
+      QCoreApplication::translate("MidiOpen", "ZAN Midi Piano : Initialisierungsfehler"), text,
+      QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "shared/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "shared/file_replace.h"
+#include "shared/language.h"
 #include "shared/paths.h"
 
 namespace zan {
@@ -209,11 +211,13 @@ SettingsSaveResult SaveSettingsFile(const ChannelSettings &settings) {
 }
 
 QString SettingsSaveFailureText(const SettingsSaveResult &result) {
-  QString text = QStringLiteral("Die Einstellungen des Pianos konnten nicht gespeichert werden !");
+  QString text = QCoreApplication::translate(
+      "Settings", "Die Einstellungen des Pianos konnten nicht gespeichert werden !");
   for (const SettingsWriteFailure &f : result.failures)
-    text += QStringLiteral("\n\nDatei: %1\nGrund: %2")
+    text += QCoreApplication::translate("Settings", "\n\nDatei: %1\nGrund: %2")
                 .arg(QDir::toNativeSeparators(f.path), FileErrorText(f.error));
-  text += QStringLiteral("\n\nDie zuletzt gespeicherte Datei bleibt unverändert.");
+  text += QCoreApplication::translate("Settings",
+                                      "\n\nDie zuletzt gespeicherte Datei bleibt unverändert.");
   return text;
 }
 
@@ -222,6 +226,7 @@ void RemoveInterruptedSaves() {
     RemoveInterruptedWrites(dir, SettingsName());
     RemoveInterruptedWrites(dir, QString::fromLatin1(WebLinkPageName));
   }
+  RemoveInterruptedWrites(SettingsConfigDir(), QString::fromLatin1(LanguageFileName));
 }
 
 void ReadWriteSettings(bool save) {

@@ -1,6 +1,7 @@
 #pragma once
 // The shared procedures that need widgets.
 class QComboBox;
+class QMenu;
 
 namespace zan {
 
@@ -17,5 +18,10 @@ void ShowInfoMessage(int kind);
 // configuration directory) and, when no place could be written, shows a modal message box
 // naming each file and the reason. Returns whether the file was saved.
 bool SaveSettingsOrSay();
+
+// Adds the submenu "Sprache / Language" with "Deutsch" and "English" to `menu`: choosing one
+// puts it in force in every window at once and keeps it for the next start; the tick shows the
+// language in force. Returns the submenu.
+QMenu *AddLanguageMenu(QMenu *menu);
 
 }  // namespace zan

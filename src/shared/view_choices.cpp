@@ -1,5 +1,6 @@
 #include "shared/view_choices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -11,13 +12,26 @@
 namespace zan {
 namespace {
 
+// The German texts are the file's values in every language; the menus show them translated
+// (context "ViewChoices").
 constexpr std::array<const char *, ScaleKindCount> kScaleTexts = {
-    "Dur",       "Natürliches Moll", "Harmonisches Moll", "Melodisches Moll", "Dorisch",
-    "Phrygisch", "Lydisch",          "Mixolydisch",       "Lokrisch"};
-constexpr std::array<const char *, ChordPlayModeCount> kChordTexts = {"Dreiklang", "Vierklang",
-                                                                      "Gebrochen"};
-constexpr std::array<const char *, ScaleRowModeCount> kRowTexts = {"Aufwärts", "Abwärts",
-                                                                   "Auf und ab"};
+    QT_TRANSLATE_NOOP("ViewChoices", "Dur"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Natürliches Moll"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Harmonisches Moll"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Melodisches Moll"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Dorisch"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Phrygisch"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Lydisch"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Mixolydisch"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Lokrisch")};
+constexpr std::array<const char *, ChordPlayModeCount> kChordTexts = {
+    QT_TRANSLATE_NOOP("ViewChoices", "Dreiklang"), QT_TRANSLATE_NOOP("ViewChoices", "Vierklang"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Gebrochen")};
+constexpr std::array<const char *, ScaleRowModeCount> kRowTexts = {
+    QT_TRANSLATE_NOOP("ViewChoices", "Aufwärts"), QT_TRANSLATE_NOOP("ViewChoices", "Abwärts"),
+    QT_TRANSLATE_NOOP("ViewChoices", "Auf und ab")};
+
+QString Shown(const char *text) { return QCoreApplication::translate("ViewChoices", text); }
 
 // The names of the lines.
 constexpr char kScale[] = "Tonleiter";
@@ -52,6 +66,17 @@ QString ChordPlayModeText(ChordPlayMode mode) {
 QString ScaleRowModeText(ScaleRowMode mode) {
   return QString::fromUtf8(kRowTexts[static_cast<std::size_t>(mode)]);
 }
+
+QString ScaleKindMenuText(ScaleKind kind) {
+  return Shown(kScaleTexts[static_cast<std::size_t>(kind)]);
+}
+QString ChordPlayModeMenuText(ChordPlayMode mode) {
+  return Shown(kChordTexts[static_cast<std::size_t>(mode)]);
+}
+QString ScaleRowModeMenuText(ScaleRowMode mode) {
+  return Shown(kRowTexts[static_cast<std::size_t>(mode)]);
+}
+QString CadenceMenuLabel() { return Shown(CadenceMenuText); }
 
 ViewChoices ParseViewChoices(QByteArrayView text) {
   ViewChoices c;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 #include <array>
 
 namespace zan {
@@ -45,11 +46,16 @@ inline constexpr int ChordPlayModeCount = 3;
 enum class ScaleRowMode { Up, Down, UpDown };
 inline constexpr int ScaleRowModeCount = 3;
 
-// The menu texts, which are also the values in the file.
+// The menu texts in German, which are also the values in the file in every language.
 QString ScaleKindText(ScaleKind kind);          // "Dur", "Natürliches Moll", ... "Lokrisch"
 QString ChordPlayModeText(ChordPlayMode mode);  // "Dreiklang", "Vierklang", "Gebrochen"
 QString ScaleRowModeText(ScaleRowMode mode);    // "Aufwärts", "Abwärts", "Auf und ab"
-inline const QString CadenceMenuText = QStringLiteral("Kadenz spielen");
+inline constexpr char CadenceMenuText[] = QT_TRANSLATE_NOOP("ViewChoices", "Kadenz spielen");
+// The same texts as the menus show them, in the language in force.
+QString ScaleKindMenuText(ScaleKind kind);
+QString ChordPlayModeMenuText(ChordPlayMode mode);
+QString ScaleRowModeMenuText(ScaleRowMode mode);
+QString CadenceMenuLabel();
 
 struct ViewChoices {
   ScaleKind Scale = ScaleKind::Major;

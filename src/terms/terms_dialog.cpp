@@ -13,11 +13,19 @@
 #include "terms/terms_text.h"
 
 namespace zan {
+namespace {
+
+struct ButtonInit {
+  QPushButton *TermsDialog::*button;
+  QRect place;
+  void (TermsDialog::*clicked)();
+};
+
+}  // namespace
 
 TermsDialog::TermsDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("AGB"));  // the design name of this dialog
-  setWindowTitle(QStringLiteral("Copyright, Garantie- und Haftungsausschluss"));
   setModal(true);
 
   termsText = new QPlainTextEdit(this);
@@ -30,23 +38,16 @@ TermsDialog::TermsDialog(QWidget *parent)
   termsText->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
   termsText->setTabChangesFocus(true);
 
-  acceptBox = new QCheckBox(QStringLiteral("Ich akzeptiere die Bedingungen"), this);
+  acceptBox = new QCheckBox(this);
   acceptBox->setObjectName(QStringLiteral("Check1"));
   acceptBox->setGeometry(TwipRect(60, 3660, 6192, 252));
 
-  struct ButtonInit {
-    QPushButton *TermsDialog::*button;
-    const char *caption;
-    QRect place;
-    void (TermsDialog::*clicked)();
-  };
   const ButtonInit buttons[2] = {
-      {&TermsDialog::okButton, "O.K.", TwipRect(600, 4020, 2472, 312), &TermsDialog::onOkClicked},
-      {&TermsDialog::cancelButton, "Abbrechen", TwipRect(3360, 4020, 2472, 312),
-       &TermsDialog::onCancelClicked}};
+      {&TermsDialog::okButton, TwipRect(600, 4020, 2472, 312), &TermsDialog::onOkClicked},
+      {&TermsDialog::cancelButton, TwipRect(3360, 4020, 2472, 312), &TermsDialog::onCancelClicked}};
   for (int i = 0; i < 2; ++i) {
     const ButtonInit &init = buttons[i];
-    auto *button = new QPushButton(QString::fromUtf8(init.caption), this);
+    auto *button = new QPushButton(this);
     button->setObjectName(QStringLiteral("Command1_%1").arg(i));
     button->setGeometry(init.place);
     // Neither button is the default one, so Enter does not act on the dialog.
@@ -69,11 +70,25 @@ TermsDialog::TermsDialog(QWidget *parent)
   const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
   setGeometry(QRect(origin + QPoint(Twips(1596), Twips(1536)), client));
 
-  // Load step. The text box shows line breaks as paragraphs, so CR LF becomes one break.
+  // Load step: the texts, then the focus in the text box.
+  RetranslateUi();
+  termsText->setFocus();
+}
+
+void TermsDialog::RetranslateUi() {
+  setWindowTitle(tr("Copyright, Garantie- und Haftungsausschluss"));
+  acceptBox->setText(tr("Ich akzeptiere die Bedingungen"));
+  okButton->setText(tr("O.K."));
+  cancelButton->setText(tr("Abbrechen"));
+  // The text box shows line breaks as paragraphs, so CR LF becomes one break.
   QString text = BuildTermsText();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   termsText->setPlainText(text);
-  termsText->setFocus();
+}
+
+void TermsDialog::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
 }
 
 void TermsDialog::onAcceptClicked() { okButton->setEnabled(acceptBox->isChecked()); }

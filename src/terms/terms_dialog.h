@@ -25,8 +25,12 @@ class TermsDialog : public QDialog {
   // Enter and Esc belong to no button of this dialog; the frame offers no close.
   void keyPressEvent(QKeyEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  // A change of language sets every text again.
+  void changeEvent(QEvent *event) override;
 
  private:
+  // Sets every text of the dialog in the language in force: the one place for them.
+  void RetranslateUi();
   void onAcceptClicked();
   void onOkClicked();
   void onCancelClicked();

@@ -206,9 +206,12 @@ class Piano:
 
     def check_menu(self, what):
         items = self.key_menu()
-        equal(menu_state(items), [("Tonleiter anzeigen", True), ("Tonleiter", False),
-                                  ("Notennamen anzeigen", self.names),
-                                  ("Auch schwarze Tasten", self.black)],
+        # The items of what the keys show, in their order; the menu's other items (language,
+        # MIDI ports) are not this scenario's.
+        shown = ("Tonleiter anzeigen", "Tonleiter", "Notennamen anzeigen", "Auch schwarze Tasten")
+        equal([i for i in menu_state(items) if i[0] in shown],
+              [("Tonleiter anzeigen", True), ("Tonleiter", False),
+               ("Notennamen anzeigen", self.names), ("Auch schwarze Tasten", self.black)],
               f"{what}: the keys' menu")
         sub = submenu(self.s.rig, items, "Tonleiter")
         equal(menu_state(sub), [(k, k == self.kind) for k in SCALE_ORDER],

@@ -47,8 +47,8 @@ class Session:
         self.rec = None
 
     # ---- program lifetime ----------------------------------------------------
-    def start(self, workdir=None, env=None):
-        self.program = self.rig.start_program(workdir=workdir, extra_env=env)
+    def start(self, workdir=None, env=None, args=()):
+        self.program = self.rig.start_program(workdir=workdir, extra_env=env, args=args)
         self.app = a11y.application_of(self.program.pid, "zan-quintenzirkel")
         return self.program
 
@@ -88,10 +88,10 @@ class Session:
         self.rig.key(K[key])
         a11y.no_window(self.app, ABOUT)
 
-    def start_to_main(self, workdir=None, env=None, terms=True):
+    def start_to_main(self, workdir=None, env=None, terms=True, args=()):
         """Starts the program and brings it to the main window: accepts the terms when
         they are shown (terms=True expects them), closes the About window."""
-        self.start(workdir, env)
+        self.start(workdir, env, args)
         if terms:
             self.accept_terms()
         self.close_about()

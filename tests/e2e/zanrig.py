@@ -438,8 +438,8 @@ class Rig:
         except Exception as exc:
             print(f"screenshot failed: {exc!r}", file=sys.stderr)
 
-    def start_program(self, executable=None, workdir=None, extra_env=None, copy=True):
-        prog = Program(self, executable or find_program(), workdir, extra_env, copy)
+    def start_program(self, executable=None, workdir=None, extra_env=None, copy=True, args=()):
+        prog = Program(self, executable or find_program(), workdir, extra_env, copy, args)
         self.programs.append(prog)
         return prog
 
@@ -559,7 +559,7 @@ def find_program():
 class Program:
     """The program, copied into a fresh directory of its own and started there."""
 
-    def __init__(self, rig, executable, workdir, extra_env, copy):
+    def __init__(self, rig, executable, workdir, extra_env, copy, args=()):
         self.rig = rig
         self.dir = workdir or tempfile.mkdtemp(prefix="prog-", dir=rig.root)
         os.makedirs(self.dir, exist_ok=True)
@@ -579,7 +579,8 @@ class Program:
         self.log = rig.log_path(f"program-{n}.log")
         self._logf = open(self.log, "wb")
         self.t_start = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.exe, *args], cwd=self.dir, env=env,
+                                     stdin=subprocess.DEVNULL,
                                      stdout=self._logf, stderr=subprocess.STDOUT)
         self.pid = self.proc.pid
 

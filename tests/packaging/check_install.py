@@ -106,7 +106,7 @@ def cmd_tree(prefix, app_id):
     with gzip.open(man, "rt", encoding="utf-8") as f:
         page = f.read()
     check(".TH ZAN-QUINTENZIRKEL 1" in page, "manual page is not in section 1")
-    for needed in ("ZAN_SOUNDFONT", "ZAN_MIDI_OUT", SETTINGS, LINK_PAGE):
+    for needed in ("ZAN_SOUNDFONT", "ZAN_MIDI_OUT", SETTINGS, LINK_PAGE, "--lang"):
         check(needed in page.replace("\\-", "-").replace("\\_", "_"),
               f"manual page does not mention {needed}")
 
