@@ -120,6 +120,7 @@ struct PianoWindow::Form {
   static void BuildSettingsStrip(PianoWindow &w);
   static void BuildKeyBed(PianoWindow &w);
   static void BuildKeyMenu(PianoWindow &w);
+  static void BuildPortMenus(PianoWindow &w);
   static void BuildButtons(PianoWindow &w);
   static void SetFocusOrder(PianoWindow &w);
 };
@@ -259,6 +260,20 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   connect(w.noteNamesAction, &QAction::toggled, &w, &PianoWindow::SetNoteNamesShown);
   connect(w.blackKeyNamesAction, &QAction::toggled, &w, &PianoWindow::SetBlackKeyNamesShown);
   connect(scales, &QActionGroup::triggered, &w, &PianoWindow::onScaleActionTriggered);
+  BuildPortMenus(w);
+}
+
+void PianoWindow::Form::BuildPortMenus(PianoWindow &w) {
+  // Filled when each opens (piano_ports.cpp).
+  w.keyMenu->addSeparator();
+  w.midiInMenu = w.keyMenu->addMenu(MidiInMenuText);
+  w.midiInMenu->setObjectName(QStringLiteral("midiInMenu"));
+  w.midiOutMenu = w.keyMenu->addMenu(MidiOutMenuText);
+  w.midiOutMenu->setObjectName(QStringLiteral("midiOutMenu"));
+  connect(w.midiInMenu, &QMenu::aboutToShow, &w, &PianoWindow::onMidiInMenuShown);
+  connect(w.midiOutMenu, &QMenu::aboutToShow, &w, &PianoWindow::onMidiOutMenuShown);
+  connect(w.midiInMenu, &QMenu::triggered, &w, &PianoWindow::onMidiInTriggered);
+  connect(w.midiOutMenu, &QMenu::triggered, &w, &PianoWindow::onMidiOutTriggered);
 }
 
 void PianoWindow::Form::BuildButtons(PianoWindow &w) {

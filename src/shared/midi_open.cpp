@@ -29,9 +29,15 @@ void ShowOpenFailure() {
 
 }  // namespace
 
+bool MidiOutFromEnvironment() {
+  const char *selection = std::getenv("ZAN_MIDI_OUT");
+  return selection && *selection;
+}
+
 void OpenMidiOut() {
   // ZAN_MIDI_OUT picks another device than 0: a device number or part of a port name.
-  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection) {
+  if (MidiOutFromEnvironment()) {
+    const char *selection = std::getenv("ZAN_MIDI_OUT");
     const std::vector<std::string> names = midi::ListDeviceNames();
     const auto device = midi::ResolveDeviceSelection(selection, names);
     if (!device) {
@@ -46,11 +52,18 @@ void OpenMidiOut() {
   midi::MidiOutput &output = SharedMidiOutput();
   const midi::ErrorCode result = output.open(MidiDeviceId);
   if (result == midi::NoError) return;
-  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection)
-    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", selection,
+  if (MidiOutFromEnvironment())
+    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", std::getenv("ZAN_MIDI_OUT"),
                  int(MidiDeviceId),
                  result == midi::ErrBadDeviceId ? "is not there" : "did not open");
   ShowOpenFailure();
+}
+
+bool OpenMidiOutDevice(std::int16_t device) {
+  MidiDeviceId = device;
+  if (SharedMidiOutput().open(device) == midi::NoError) return true;
+  ShowOpenFailure();
+  return false;
 }
 
 }  // namespace zan
