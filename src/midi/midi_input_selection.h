@@ -15,7 +15,8 @@ struct InputSelection {
     Source,    // the source of exactly this name (chosen in the piano's menu)
   };
   Mode mode = Mode::Hardware;
-  std::string port;  // for Port: the text as given, without surrounding blanks; for Source: the name
+  std::string
+      port;  // for Port: the text as given, without surrounding blanks; for Source: the name
 };
 
 InputSelection ParseInputSelection(const char *text);

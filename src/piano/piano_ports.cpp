@@ -57,10 +57,9 @@ void PianoWindow::OpenChosenMidiIn() {
     selection = midi::ParseInputSelection(std::getenv("ZAN_MIDI_IN"));
   } else {
     const MidiInChoice &kept = CurrentViewChoices().MidiIn;
-    const InputResolution resolved =
-        kept.kind == MidiInChoice::Kind::Source
-            ? ResolveInputChoice(kept, midi::InputSourceNames())
-            : ResolveInputChoice(kept, {});
+    const InputResolution resolved = kept.kind == MidiInChoice::Kind::Source
+                                         ? ResolveInputChoice(kept, midi::InputSourceNames())
+                                         : ResolveInputChoice(kept, {});
     if (resolved.missing) std::fprintf(stderr, "%s\n", MissingInputLine(kept.source).c_str());
     selection = resolved.selection;
   }

@@ -14,6 +14,8 @@ std::vector<std::string>::const_iterator Find(const std::vector<std::string> &na
 
 }  // namespace
 
+bool IsOwnPort(const std::string &name) { return name.rfind(OwnClientName, 0) == 0; }
+
 OutputResolution ResolveOutputChoice(const QString &port,
                                      const std::vector<std::string> &deviceNames) {
   if (port.isEmpty()) return {};
@@ -78,8 +80,7 @@ std::vector<PortMenuEntry> InputMenuEntries(const std::vector<std::string> &sour
   using Kind = MidiInChoice::Kind;
   std::vector<PortMenuEntry> out;
   out.push_back({AllHardwareSourcesText, current.kind == Kind::Hardware, true, false, {}, {}});
-  out.push_back(
-      {NoSourceText, current.kind == Kind::None, true, false, {Kind::None, {}}, {}});
+  out.push_back({NoSourceText, current.kind == Kind::None, true, false, {Kind::None, {}}, {}});
   bool shown = current.kind != Kind::Source;
   for (const std::string &name : sourceNames) {
     const QString text = QString::fromStdString(name);
@@ -98,6 +99,7 @@ std::vector<PortMenuEntry> OutputMenuEntries(const std::vector<std::string> &dev
   out.push_back({BuiltInSynthText, current.isEmpty(), true, false, {}, {}});
   bool shown = current.isEmpty();
   for (std::size_t i = 1; i < deviceNames.size(); ++i) {
+    if (IsOwnPort(deviceNames[i])) continue;
     const QString text = QString::fromStdString(deviceNames[i]);
     const bool checked = !shown && current == text;
     shown = shown || checked;

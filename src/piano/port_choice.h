@@ -15,6 +15,11 @@
 
 namespace zan::piano {
 
+// The start of the names of the program's own MIDI clients ("ZAN Midi Piano" for the input,
+// "ZAN Midi Piano Ausgang" for the output, "ZAN Midi Piano-01" for another instance's input).
+inline constexpr char OwnClientName[] = "ZAN Midi Piano";
+bool IsOwnPort(const std::string &name);
+
 // The output device a kept choice opens among the devices offered now (device-number order,
 // device 0 first). missing: a port was chosen and is not there, so the synthesizer plays.
 struct OutputResolution {
@@ -62,7 +67,7 @@ struct PortMenuEntry {
 std::vector<PortMenuEntry> InputMenuEntries(const std::vector<std::string> &sourceNames,
                                             const MidiInChoice &current);
 // "Eingebauter Synthesizer" (device 0), then every further device (the system's output
-// ports) by name.
+// ports) by name, but for the program's own (its input: the output would play into itself).
 std::vector<PortMenuEntry> OutputMenuEntries(const std::vector<std::string> &deviceNames,
                                              const QString &current);
 

@@ -53,8 +53,8 @@ void OpenMidiOut() {
   const midi::ErrorCode result = output.open(MidiDeviceId);
   if (result == midi::NoError) return;
   if (MidiOutFromEnvironment())
-    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", std::getenv("ZAN_MIDI_OUT"),
-                 int(MidiDeviceId),
+    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n",
+                 std::getenv("ZAN_MIDI_OUT"), int(MidiDeviceId),
                  result == midi::ErrBadDeviceId ? "is not there" : "did not open");
   ShowOpenFailure();
 }

@@ -11,9 +11,9 @@
 // choice, the value being the menu text of the choice ("Tonleiter=Dorisch") or 0/1 for the
 // items that are switched on and off. A MIDI port is kept by its full name
 // ("MidiAusgang=zanreader:in"); the MIDI systems' port names always hold a colon, so none
-// is taken for "Alle Hardware-Quellen", "Keiner" or "Eingebauter Synthesizer". Lines are read independently: an unknown name, a value
-// that is not one of the texts, a missing line or a damaged file leave that choice at its
-// default. Lines end with LF; a CR before it is ignored.
+// is taken for "Alle Hardware-Quellen", "Keiner" or "Eingebauter Synthesizer". Lines are read
+// independently: an unknown name, a value that is not one of the texts, a missing line or a damaged
+// file leave that choice at its default. Lines end with LF; a CR before it is ignored.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

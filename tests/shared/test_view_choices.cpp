@@ -68,9 +68,14 @@ class TestViewChoices : public QObject {
       for (int c = 0; c < ChordPlayModeCount; ++c)
         for (int r = 0; r < ScaleRowModeCount; ++r)
           for (int flags = 0; flags < 8; ++flags) {
-            ViewChoices v{ScaleKind(s),    bool(flags & 1),  bool(flags & 2),
-                          bool(flags & 4), ChordPlayMode(c), ScaleRowMode(r),
-                          {},              {}};
+            ViewChoices v{ScaleKind(s),
+                          bool(flags & 1),
+                          bool(flags & 2),
+                          bool(flags & 4),
+                          ChordPlayMode(c),
+                          ScaleRowMode(r),
+                          {},
+                          {}};
             QCOMPARE(ParseViewChoices(FormatViewChoices(v)), v);
           }
   }
@@ -87,8 +92,8 @@ class TestViewChoices : public QObject {
     QTest::newRow("ALSA name with numbers")
         << 2 << QStringLiteral("Midi Through:Midi Through Port-0 14:0") << true;
     QTest::newRow("umlaut and equals sign") << 2 << QStringLiteral("Flügel:a=b") << true;
-    QTest::newRow("a line break in the name") << 2 << QStringLiteral("a:b\nTonleiter=Lydisch")
-                                              << false;
+    QTest::newRow("a line break in the name")
+        << 2 << QStringLiteral("a:b\nTonleiter=Lydisch") << false;
     QTest::newRow("blank at the end") << 2 << QStringLiteral("a:b ") << false;
     QTest::newRow("named as a fixed entry") << 2 << NoSourceText << false;
   }
@@ -139,17 +144,16 @@ class TestViewChoices : public QObject {
     ViewChoices port = d;
     port.MidiOut = QStringLiteral("zanreader:in");
     QTest::newRow("no input") << Utf8("MidiEingang=Keiner\n") << noInput;
-    QTest::newRow("fixed entries in other case are names")
-        << Utf8("MidiEingang=keiner\n")
-        << [&] {
-             ViewChoices c = d;
-             c.MidiIn = {MidiInChoice::Kind::Source, QStringLiteral("keiner")};
-             return c;
-           }();
+    QTest::newRow("fixed entries in other case are names") << Utf8("MidiEingang=keiner\n") << [&] {
+      ViewChoices c = d;
+      c.MidiIn = {MidiInChoice::Kind::Source, QStringLiteral("keiner")};
+      return c;
+    }();
     QTest::newRow("output port") << Utf8("MidiAusgang= zanreader:in \n") << port;
     QTest::newRow("output port then synthesizer")
         << Utf8("MidiAusgang=zanreader:in\nMidiAusgang=Eingebauter Synthesizer\n") << d;
-    QTest::newRow("empty port values keep the default") << Utf8("MidiEingang=\nMidiAusgang=\n") << d;
+    QTest::newRow("empty port values keep the default")
+        << Utf8("MidiEingang=\nMidiAusgang=\n") << d;
     QTest::newRow("NUL inside a value") << QByteArray("Tonleiter=Dor\0isch\n", 19) << d;
   }
   void parsed() {
