@@ -14,6 +14,22 @@ std::vector<std::string>::const_iterator Find(const std::vector<std::string> &na
 
 }  // namespace
 
+std::string WithoutSequencerAddress(const std::string &name) {
+  // " client:port" at the end, both numbers.
+  const auto space = name.find_last_of(' ');
+  if (space == std::string::npos) return name;
+  const std::string tail = name.substr(space + 1);
+  const auto colon = tail.find(':');
+  const auto digits = [](const std::string &t) {
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+  };
+  if (colon == std::string::npos || !digits(tail.substr(0, colon)) ||
+      !digits(tail.substr(colon + 1)))
+    return name;
+  return name.substr(0, space);
+}
+
 bool IsOwnPort(const std::string &name) { return name.rfind(OwnClientName, 0) == 0; }
 
 OutputResolution ResolveOutputChoice(const QString &port,
@@ -21,7 +37,15 @@ OutputResolution ResolveOutputChoice(const QString &port,
   if (port.isEmpty()) return {};
   // Device 0 is the synthesizer, whatever its name: only the ports after it are matched.
   const auto first = deviceNames.empty() ? deviceNames.end() : deviceNames.begin() + 1;
-  const auto at = Find(deviceNames, first, port);
+  auto at = Find(deviceNames, first, port);
+  if (at == deviceNames.end()) {
+    // The sequencer's ports end in their numbers ("Keys:Keys MIDI 1 24:0"), which change as
+    // devices come and go: without them the name still finds its port.
+    const std::string wanted = WithoutSequencerAddress(port.toStdString());
+    at = std::find_if(first, deviceNames.end(), [&](const std::string &name) {
+      return WithoutSequencerAddress(name) == wanted;
+    });
+  }
   const auto index = at - deviceNames.begin();
   if (at == deviceNames.end() || index > INT16_MAX) return {0, true};
   return {static_cast<std::int16_t>(index), false};

@@ -20,8 +20,13 @@ namespace zan::piano {
 inline constexpr char OwnClientName[] = "ZAN Midi Piano";
 bool IsOwnPort(const std::string &name);
 
+// An ALSA sequencer port's name without the numbers at its end ("Keys:Keys MIDI 1 24:0"
+// gives "Keys:Keys MIDI 1"); other names as they are.
+std::string WithoutSequencerAddress(const std::string &name);
+
 // The output device a kept choice opens among the devices offered now (device-number order,
-// device 0 first). missing: a port was chosen and is not there, so the synthesizer plays.
+// device 0 first): the port of exactly that name, else the sequencer port that has that name
+// but other numbers. missing: a port was chosen and is not there, so the synthesizer plays.
 struct OutputResolution {
   std::int16_t device = 0;
   bool missing = false;

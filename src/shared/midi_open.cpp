@@ -27,17 +27,20 @@ void ShowOpenFailure() {
   box.exec();
 }
 
+// ZAN_MIDI_OUT when it is set and not empty, else nullptr.
+const char *MidiOutSelection() {
+  const char *selection = std::getenv("ZAN_MIDI_OUT");
+  return selection && *selection ? selection : nullptr;
+}
+
 }  // namespace
 
-bool MidiOutFromEnvironment() {
-  const char *selection = std::getenv("ZAN_MIDI_OUT");
-  return selection && *selection;
-}
+bool MidiOutFromEnvironment() { return MidiOutSelection() != nullptr; }
 
 void OpenMidiOut() {
   // ZAN_MIDI_OUT picks another device than 0: a device number or part of a port name.
-  if (MidiOutFromEnvironment()) {
-    const char *selection = std::getenv("ZAN_MIDI_OUT");
+  const char *selection = MidiOutSelection();
+  if (selection) {
     const std::vector<std::string> names = midi::ListDeviceNames();
     const auto device = midi::ResolveDeviceSelection(selection, names);
     if (!device) {
@@ -52,9 +55,9 @@ void OpenMidiOut() {
   midi::MidiOutput &output = SharedMidiOutput();
   const midi::ErrorCode result = output.open(MidiDeviceId);
   if (result == midi::NoError) return;
-  if (MidiOutFromEnvironment())
-    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n",
-                 std::getenv("ZAN_MIDI_OUT"), int(MidiDeviceId),
+  if (selection)
+    std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", selection,
+                 int(MidiDeviceId),
                  result == midi::ErrBadDeviceId ? "is not there" : "did not open");
   ShowOpenFailure();
 }

@@ -50,6 +50,14 @@ class TestPortChoice : public QObject {
     QTest::newRow("other letter case is no match") << "ZANB:IN" << kDevices << 0 << true;
     QTest::newRow("the synthesizer's name is no port")
         << QString::fromStdString(kDevices[0]) << kDevices << 0 << true;
+    const Names alsa = {kDevices[0], "Keys:Keys MIDI 1 28:0", "Midi Through:Port-0 14:0",
+                        "Keys:Keys MIDI 1 24:0"};
+    QTest::newRow("sequencer port: exact numbers first")
+        << "Keys:Keys MIDI 1 24:0" << alsa << 3 << false;
+    QTest::newRow("sequencer port with new numbers")
+        << "Keys:Keys MIDI 1 20:0"
+        << Names{kDevices[0], "Midi Through:Port-0 14:0", "Keys:Keys MIDI 1 24:0"} << 2 << false;
+    QTest::newRow("sequencer port of another name") << "Keys:Keys MIDI 2 24:0" << alsa << 0 << true;
     QTest::newRow("no devices at all") << "zanB:in" << Names{} << 0 << true;
   }
   void output() {
@@ -95,6 +103,26 @@ class TestPortChoice : public QObject {
     QCOMPARE(int(r.selection.mode), mode);
     QCOMPARE(QString::fromStdString(r.selection.port), port);
     QCOMPARE(r.missing, missing);
+  }
+
+  void sequencerAddress_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("without");
+    QTest::newRow("sequencer") << "Keys:Keys MIDI 1 24:0"
+                               << "Keys:Keys MIDI 1";
+    QTest::newRow("JACK") << "system:midi_playback_1"
+                          << "system:midi_playback_1";
+    QTest::newRow("numbers not at the end") << "a 1:2 b"
+                                            << "a 1:2 b";
+    QTest::newRow("one number only") << "Keys 24:"
+                                     << "Keys 24:";
+    QTest::newRow("letters") << "Keys a:0"
+                             << "Keys a:0";
+  }
+  void sequencerAddress() {
+    QFETCH(QString, name);
+    QFETCH(QString, without);
+    QCOMPARE(QString::fromStdString(WithoutSequencerAddress(name.toStdString())), without);
   }
 
   // The chosen source as the input connects it: the exact name, also where a name that
