@@ -775,6 +775,26 @@ The file saved last stays as it was.</translation>
         <source>Auch schwarze Tasten</source>
         <translation>Black keys too</translation>
     </message>
+    <message>
+        <source>Alle Hardware-Quellen</source>
+        <translation>All hardware sources</translation>
+    </message>
+    <message>
+        <source>Keiner</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Eingebauter Synthesizer</source>
+        <translation>Built-in synthesizer</translation>
+    </message>
+    <message>
+        <source>MIDI-Eingang</source>
+        <translation>MIDI input</translation>
+    </message>
+    <message>
+        <source>MIDI-Ausgang</source>
+        <translation>MIDI output</translation>
+    </message>
 </context>
 <context>
     <name>zan::TermsDialog</name>

@@ -452,12 +452,16 @@ void MidiInput::connectSources(bool report) {
   connected_.clear();
   for (const auto &[owner, source] : all)
     if (owner->isConnected(source.name)) connected_.push_back(source.name);
-  if (selection_.mode == InputSelection::Mode::Port) {
+  if (selection_.mode == InputSelection::Mode::Port ||
+      selection_.mode == InputSelection::Mode::Source) {
     if (!connected_.empty()) return;
     std::vector<std::string> names;
     names.reserve(all.size());
     for (const auto &entry : all) names.push_back(entry.second.name);
-    const auto index = ResolveInputPort(selection_.port, names);
+    const auto index = SelectedSource(selection_, names);
+    // A source chosen by name that is not there (yet) is taken once it appears, silently:
+    // whoever chose it has said what was missing.
+    if (selection_.mode == InputSelection::Mode::Source) report = false;
     if (!index) {
       if (report) std::fprintf(stderr, "%s\n", NoSuchSourceLine(selection_.port, names).c_str());
     } else if (all[*index].first->connect(all[*index].second.name)) {

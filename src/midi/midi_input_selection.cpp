@@ -43,6 +43,23 @@ std::optional<std::size_t> ResolveInputPort(const std::string &port,
   return std::nullopt;
 }
 
+std::optional<std::size_t> SelectedSource(const InputSelection &selection,
+                                          const std::vector<std::string> &names) {
+  switch (selection.mode) {
+    case InputSelection::Mode::Port:
+      return ResolveInputPort(selection.port, names);
+    case InputSelection::Mode::Source: {
+      const auto at = std::find(names.begin(), names.end(), selection.port);
+      if (at == names.end()) return std::nullopt;
+      return static_cast<std::size_t>(at - names.begin());
+    }
+    case InputSelection::Mode::Hardware:
+    case InputSelection::Mode::None:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string NumberedNames(const std::vector<std::string> &names, std::size_t first) {
   if (names.empty()) return "none";
   std::string list;

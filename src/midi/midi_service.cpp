@@ -8,6 +8,7 @@ namespace {
 
 // The installed device (InstallDevice); without `make` none is installed.
 DeviceEntry installedDevice;
+std::function<void(Device &)> closeObserver;
 
 // A new handle on every open: 1, 2, ... and from 1 again after the largest.
 std::int16_t NextHandle() {
@@ -19,6 +20,10 @@ std::int16_t NextHandle() {
 }  // namespace
 
 void InstallDevice(DeviceEntry entry) { installedDevice = std::move(entry); }
+
+void ObserveDeviceClose(std::function<void(Device &)> observer) {
+  closeObserver = std::move(observer);
+}
 
 std::vector<DeviceEntry> ListDevices(std::size_t limit) {
   std::vector<DeviceEntry> out;
@@ -53,6 +58,7 @@ bool MidiOutput::send(MidiMessage message) { return device_ && device_->send(mes
 
 void MidiOutput::close() {
   if (!device_) return;
+  if (closeObserver) closeObserver(*device_);
   device_->close();
   device_.reset();
   handle_ = 0;

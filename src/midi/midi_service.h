@@ -82,6 +82,10 @@ class MidiOutput {
 void CollectSystemDevices(std::vector<DeviceEntry> &out,
                           std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// Test seam: told with the open device just before an output closes it (tests render the
+// built-in synthesizer's last sound this way). An empty function removes the observer.
+void ObserveDeviceClose(std::function<void(Device &)> observer);
+
 // The seam: while a device is installed it is the only device (device 0), in place of the
 // synthesizer and the system's ports. Tests install a recording device this way
 // (tests/common/midi_recorder.h). An entry without `make` removes it.

@@ -97,7 +97,7 @@ void PianoWindow::Load() {
   }
   instrumentSelector->setCurrentIndex(0);
   onInstrumentSelected();
-  OpenMidiOut();
+  OpenChosenMidiOut();
   volumeSlider->setValue(100);
   panSlider->setValue(64);
   octaveSlider->setValue(2);
@@ -110,7 +110,7 @@ void PianoWindow::Load() {
   for (const MidiMessage &m : StoredChannelMessages()) SendMidiMessage(m);
   channelSlider->setValue(0);
   onInstrumentSelected();
-  midiInput->open();  // ZAN_MIDI_IN chooses the sources
+  OpenChosenMidiIn();
   QApplication::restoreOverrideCursor();
 }
 
@@ -119,11 +119,8 @@ void PianoWindow::Unload() {
   unloading_ = true;
   EndDrag();
   // Nothing may keep sounding once the output is closed.
-  sequenceTimer_.stop();
-  ReleaseNotesOf(NoteOwner::Playback);
-  ReleaseAllNotes();
   midiInput->close();
-  ApplyInputAction(IncomingNotes().ReleaseAll());
+  ReleaseEverything();
   CloseMidiOut();
   SaveSettingsOrSay();
   PianoWindowShown = false;
@@ -172,6 +169,13 @@ void PianoWindow::ReleaseNotesOf(NoteOwner owner) {
   for (int key : release.raiseKeys) SetKeyPressed(key, false);
   if (HeldCount == 0) playMarker->hide();
   if (release.changed) emit HeldNotesChanged().changed();
+}
+
+void PianoWindow::ReleaseEverything() {
+  sequenceTimer_.stop();
+  ReleaseNotesOf(NoteOwner::Playback);
+  ReleaseAllNotes();
+  ApplyInputAction(IncomingNotes().ReleaseAll());
 }
 
 void PianoWindow::PlayChord(std::span<const int> keyIndices) {

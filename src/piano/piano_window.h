@@ -17,11 +17,13 @@
 #include "piano/key_face.h"
 #include "piano/key_geometry.h"
 #include "piano/keyboard_focus.h"
+#include "piano/port_choice.h"
 #include "shared/forms.h"
 #include "shared/view_choices.h"
 #include "threed/threed.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QTimer;
 class QGroupBox;
@@ -105,6 +107,19 @@ class PianoWindow : public QWidget {
   QMenu *scaleMenu = nullptr;              // "Tonleiter": the nine scales, the chosen checked
   std::array<QAction *, ScaleKindCount> scaleActions{};
   void PopupKeyMenu(const QPoint &globalPos);
+  // The submenus "MIDI-Eingang" and "MIDI-Ausgang" of the key bed's menu: the sources and the
+  // output ports there are when each opens, the choice in effect checked.
+  QMenu *midiInMenu = nullptr;
+  QMenu *midiOutMenu = nullptr;
+  // What choosing an entry does: the notes that sound are released, then the input is
+  // connected to the new sources or the output opened on the new device (which is told every
+  // channel's program and pan), and the choice is kept for the next start.
+  void ChooseMidiIn(const MidiInChoice &choice);
+  void ChooseMidiOut(const QString &port);  // empty: the built-in synthesizer
+  // The choices in effect, as the menus check them; ZAN_MIDI_IN and ZAN_MIDI_OUT, where set,
+  // decide them on load.
+  const MidiInChoice &MidiInInEffect() const { return midiInInEffect_; }
+  const QString &MidiOutInEffect() const { return midiOutInEffect_; }
 
   // Sound controls.
   void onInstrumentSelected();
@@ -188,6 +203,22 @@ class PianoWindow : public QWidget {
   // Starts a note for its owner (PlayKey for the keys), and releases one owner's notes.
   void StartNote(int index, piano::NoteOwner owner);
   void ReleaseNotesOf(piano::NoteOwner owner);
+  // Everything that sounds: the circle's playback, the keys' notes, the incoming notes and
+  // their pedal.
+  void ReleaseEverything();
+
+  // The MIDI ports (piano_ports.cpp).
+  void OpenChosenMidiOut();
+  void OpenChosenMidiIn();
+  void onMidiInMenuShown();
+  void onMidiOutMenuShown();
+  void onMidiInTriggered(QAction *action);
+  void onMidiOutTriggered(QAction *action);
+  static void FillPortMenu(QMenu *menu, const std::vector<piano::PortMenuEntry> &entries);
+  std::vector<piano::PortMenuEntry> midiInEntries_;
+  std::vector<piano::PortMenuEntry> midiOutEntries_;
+  MidiInChoice midiInInEffect_;
+  QString midiOutInEffect_;
 
   // A key pressed or released while a button or slider has the focus; whether it is taken.
   bool OnKey(const keyboard::KeyStroke &key);

@@ -128,6 +128,7 @@ struct PianoWindow::Form {
   static void BuildSettingsStrip(PianoWindow &w);
   static void BuildKeyBed(PianoWindow &w);
   static void BuildKeyMenu(PianoWindow &w);
+  static void BuildPortMenus(PianoWindow &w);
   static void BuildButtons(PianoWindow &w);
   static void SetFocusOrder(PianoWindow &w);
   // Every text of the form in the language in force; the frames get their plain captions.
@@ -173,6 +174,8 @@ void PianoWindow::Form::SetTexts(PianoWindow &w) {
   w.noteNamesAction->setText(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Notennamen anzeigen")));
   w.blackKeyNamesAction->setText(
       Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "Auch schwarze Tasten")));
+  w.midiInMenu->setTitle(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "MIDI-Eingang")));
+  w.midiOutMenu->setTitle(Text(QT_TRANSLATE_NOOP("zan::PianoWindow", "MIDI-Ausgang")));
 }
 
 void PianoWindow::Form::SetUpWindow(PianoWindow &w) {
@@ -295,9 +298,23 @@ void PianoWindow::Form::BuildKeyMenu(PianoWindow &w) {
   connect(w.noteNamesAction, &QAction::toggled, &w, &PianoWindow::SetNoteNamesShown);
   connect(w.blackKeyNamesAction, &QAction::toggled, &w, &PianoWindow::SetBlackKeyNamesShown);
   connect(scales, &QActionGroup::triggered, &w, &PianoWindow::onScaleActionTriggered);
+  BuildPortMenus(w);
   // The language, as in the main window's menu.
   w.keyMenu->addSeparator();
   AddLanguageMenu(w.keyMenu);
+}
+
+void PianoWindow::Form::BuildPortMenus(PianoWindow &w) {
+  // Filled when each opens (piano_ports.cpp).
+  w.keyMenu->addSeparator();
+  w.midiInMenu = w.keyMenu->addMenu(MidiInMenuText);
+  w.midiInMenu->setObjectName(QStringLiteral("midiInMenu"));
+  w.midiOutMenu = w.keyMenu->addMenu(MidiOutMenuText);
+  w.midiOutMenu->setObjectName(QStringLiteral("midiOutMenu"));
+  connect(w.midiInMenu, &QMenu::aboutToShow, &w, &PianoWindow::onMidiInMenuShown);
+  connect(w.midiOutMenu, &QMenu::aboutToShow, &w, &PianoWindow::onMidiOutMenuShown);
+  connect(w.midiInMenu, &QMenu::triggered, &w, &PianoWindow::onMidiInTriggered);
+  connect(w.midiOutMenu, &QMenu::triggered, &w, &PianoWindow::onMidiOutTriggered);
 }
 
 void PianoWindow::Form::BuildButtons(PianoWindow &w) {

@@ -30,11 +30,20 @@ void ShowOpenFailure() {
   box.exec();
 }
 
+// ZAN_MIDI_OUT when it is set and not empty, else nullptr.
+const char *MidiOutSelection() {
+  const char *selection = std::getenv("ZAN_MIDI_OUT");
+  return selection && *selection ? selection : nullptr;
+}
+
 }  // namespace
+
+bool MidiOutFromEnvironment() { return MidiOutSelection() != nullptr; }
 
 void OpenMidiOut() {
   // ZAN_MIDI_OUT picks another device than 0: a device number or part of a port name.
-  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection) {
+  const char *selection = MidiOutSelection();
+  if (selection) {
     const std::vector<std::string> names = midi::ListDeviceNames();
     const auto device = midi::ResolveDeviceSelection(selection, names);
     if (!device) {
@@ -49,11 +58,18 @@ void OpenMidiOut() {
   midi::MidiOutput &output = SharedMidiOutput();
   const midi::ErrorCode result = output.open(MidiDeviceId);
   if (result == midi::NoError) return;
-  if (const char *selection = std::getenv("ZAN_MIDI_OUT"); selection && *selection)
+  if (selection)
     std::fprintf(stderr, "zan: ZAN_MIDI_OUT \"%s\": MIDI output %d %s\n", selection,
                  int(MidiDeviceId),
                  result == midi::ErrBadDeviceId ? "is not there" : "did not open");
   ShowOpenFailure();
+}
+
+bool OpenMidiOutDevice(std::int16_t device) {
+  MidiDeviceId = device;
+  if (SharedMidiOutput().open(device) == midi::NoError) return true;
+  ShowOpenFailure();
+  return false;
 }
 
 }  // namespace zan

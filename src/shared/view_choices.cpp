@@ -40,6 +40,8 @@ constexpr char kNames[] = "Notennamen";
 constexpr char kBlack[] = "SchwarzeTasten";
 constexpr char kChord[] = "Akkord";
 constexpr char kRow[] = "Tonleiterzeile";
+constexpr char kMidiIn[] = "MidiEingang";
+constexpr char kMidiOut[] = "MidiAusgang";
 
 template <typename E, std::size_t N>
 void ReadChoice(const std::array<const char *, N> &texts, const QString &value, E &into) {
@@ -50,6 +52,42 @@ void ReadChoice(const std::array<const char *, N> &texts, const QString &value, 
 void ReadSwitch(const QString &value, bool &into) {
   if (value == QLatin1String("1")) into = true;
   if (value == QLatin1String("0")) into = false;
+}
+
+void ReadMidiIn(const QString &value, MidiInChoice &into) {
+  if (value == AllHardwareSourcesText)
+    into = {};
+  else if (value == NoSourceText)
+    into = {MidiInChoice::Kind::None, {}};
+  else if (!value.isEmpty())
+    into = {MidiInChoice::Kind::Source, value};
+}
+
+void ReadMidiOut(const QString &value, QString &into) {
+  if (value == BuiltInSynthText)
+    into.clear();
+  else if (!value.isEmpty())
+    into = value;
+}
+
+// A name that would break its line or be read back as something else is not kept.
+bool Keepable(const QString &name) {
+  return !name.isEmpty() && name == name.trimmed() && !name.contains(u'\n') &&
+         !name.contains(u'\r') && name != AllHardwareSourcesText && name != NoSourceText &&
+         name != BuiltInSynthText;
+}
+
+QString MidiInText(const MidiInChoice &c) {
+  switch (c.kind) {
+    case MidiInChoice::Kind::None:
+      return NoSourceText;
+    case MidiInChoice::Kind::Source:
+      if (Keepable(c.source)) return c.source;
+      break;
+    case MidiInChoice::Kind::Hardware:
+      break;
+  }
+  return AllHardwareSourcesText;
 }
 
 ViewChoices gChoices;
@@ -94,6 +132,8 @@ ViewChoices ParseViewChoices(QByteArrayView text) {
     if (name == QLatin1String(kBlack)) ReadSwitch(value, c.BlackKeyNames);
     if (name == QLatin1String(kChord)) ReadChoice(kChordTexts, value, c.Chord);
     if (name == QLatin1String(kRow)) ReadChoice(kRowTexts, value, c.Row);
+    if (name == QLatin1String(kMidiIn)) ReadMidiIn(value, c.MidiIn);
+    if (name == QLatin1String(kMidiOut)) ReadMidiOut(value, c.MidiOut);
   }
   return c;
 }
@@ -110,6 +150,8 @@ QByteArray FormatViewChoices(const ViewChoices &c) {
   line(kBlack, flag(c.BlackKeyNames));
   line(kChord, ChordPlayModeText(c.Chord));
   line(kRow, ScaleRowModeText(c.Row));
+  line(kMidiIn, MidiInText(c.MidiIn));
+  line(kMidiOut, Keepable(c.MidiOut) ? c.MidiOut : BuiltInSynthText);
   return out.toUtf8();
 }
 

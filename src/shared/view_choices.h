@@ -4,11 +4,16 @@
 // choices hold for the whole run and are kept for the next start in a file of their own in the
 // user's configuration directory ("ZANAuswahl.ini"; the settings file stays as it is).
 //
+// The piano's MIDI ports are kept here too, by name, so that ports numbered otherwise at the next
+// start do not pick the wrong one.
+//
 // File layout: UTF-8 text, a header line "[ZAN Auswahl]", then one "Name=Value" line per
 // choice, the value being the menu text of the choice ("Tonleiter=Dorisch") or 0/1 for the
-// items that are switched on and off. Lines are read independently: an unknown name, a value
-// that is not one of the texts, a missing line or a damaged file leave that choice at its
-// default. Lines end with LF; a CR before it is ignored.
+// items that are switched on and off. A MIDI port is kept by its full name
+// ("MidiAusgang=zanreader:in"); the MIDI systems' port names always hold a colon, so none
+// is taken for "Alle Hardware-Quellen", "Keiner" or "Eingebauter Synthesizer". Lines are read
+// independently: an unknown name, a value that is not one of the texts, a missing line or a damaged
+// file leave that choice at its default. Lines end with LF; a CR before it is ignored.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -57,6 +62,25 @@ QString ChordPlayModeMenuText(ChordPlayMode mode);
 QString ScaleRowModeMenuText(ScaleRowMode mode);
 QString CadenceMenuLabel();
 
+// The piano's MIDI port menus and their fixed entries.
+inline const QString MidiInMenuText = QStringLiteral("MIDI-Eingang");
+inline const QString AllHardwareSourcesText = QStringLiteral("Alle Hardware-Quellen");
+inline const QString NoSourceText = QStringLiteral("Keiner");
+inline const QString MidiOutMenuText = QStringLiteral("MIDI-Ausgang");
+inline const QString BuiltInSynthText = QStringLiteral("Eingebauter Synthesizer");
+
+// Which MIDI sources the piano's input connects to.
+struct MidiInChoice {
+  enum class Kind {
+    Hardware,  // "Alle Hardware-Quellen": every hardware source, also those plugged in later
+    None,      // "Keiner": no input port at all
+    Source,    // the one source of this name
+  };
+  Kind kind = Kind::Hardware;
+  QString source;  // for Source
+  friend bool operator==(const MidiInChoice &, const MidiInChoice &) = default;
+};
+
 struct ViewChoices {
   ScaleKind Scale = ScaleKind::Major;
   bool ScaleMarks = true;      // "Tonleiter anzeigen"
@@ -64,6 +88,8 @@ struct ViewChoices {
   bool BlackKeyNames = false;  // "Auch schwarze Tasten"
   ChordPlayMode Chord = ChordPlayMode::Seventh;
   ScaleRowMode Row = ScaleRowMode::Up;
+  MidiInChoice MidiIn;  // "MIDI-Eingang"
+  QString MidiOut;      // "MIDI-Ausgang": a port's name; empty for "Eingebauter Synthesizer"
   friend bool operator==(const ViewChoices &, const ViewChoices &) = default;
 };
 

@@ -91,7 +91,9 @@ class MidiSource {
   std::atomic<unsigned> cycles_{0};
 };
 
-// A client with one MIDI input port "in" that keeps every event it receives.
+// A client with one MIDI input port "in" that keeps every event it receives, and the frame
+// time it came at (the server's frame clock, the same for every client of the server, so the
+// events of two readers can be put in the order they arrived).
 class MidiReader {
  public:
   bool start(const char *name) {
@@ -108,6 +110,7 @@ class MidiReader {
     client_ = nullptr;
   }
   ~MidiReader() { stop(); }
+  bool running() const { return client_ != nullptr; }
 
   // Once this returns true, a connection to the reader made before the call is in effect.
   bool waitForConnections() { return WaitForCycles(cycles_); }
@@ -116,9 +119,15 @@ class MidiReader {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  // The frame time of each of events(), in the same order.
+  std::vector<jack_nframes_t> times() {
+    std::lock_guard lock(mutex_);
+    return times_;
+  }
   void clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
+    times_.clear();
   }
 
  private:
@@ -127,11 +136,13 @@ class MidiReader {
     ++reader->cycles_;
     void *buffer = jack_port_get_buffer(reader->port_, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    const jack_nframes_t cycleStart = jack_last_frame_time(reader->client_);
     for (jack_nframes_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, buffer, i) != 0) continue;
       std::lock_guard lock(reader->mutex_);
       reader->events_.emplace_back(event.buffer, event.buffer + event.size);
+      reader->times_.push_back(cycleStart + event.time);
     }
     return 0;
   }
@@ -140,6 +151,7 @@ class MidiReader {
   jack_port_t *port_ = nullptr;
   std::mutex mutex_;
   MidiEvents events_;
+  std::vector<jack_nframes_t> times_;
   std::atomic<unsigned> cycles_{0};
 };
 

@@ -22,6 +22,8 @@ ViewChoices Chosen() {
   c.BlackKeyNames = true;
   c.Chord = ChordPlayMode::Broken;
   c.Row = ScaleRowMode::UpDown;
+  c.MidiIn = {MidiInChoice::Kind::Source, QStringLiteral("a2j:Keystation [20] (capture)")};
+  c.MidiOut = QStringLiteral("zanreader:in");
   return c;
 }
 
@@ -53,10 +55,12 @@ class TestViewChoices : public QObject {
   void formatted() {
     QCOMPARE(FormatViewChoices(Chosen()),
              Utf8("[ZAN Auswahl]\nTonleiter=Harmonisches Moll\nTonleiterAnzeigen=0\n"
-                  "Notennamen=1\nSchwarzeTasten=1\nAkkord=Gebrochen\nTonleiterzeile=Auf und ab\n"));
+                  "Notennamen=1\nSchwarzeTasten=1\nAkkord=Gebrochen\nTonleiterzeile=Auf und ab\n"
+                  "MidiEingang=a2j:Keystation [20] (capture)\nMidiAusgang=zanreader:in\n"));
     QCOMPARE(FormatViewChoices(ViewChoices{}),
              Utf8("[ZAN Auswahl]\nTonleiter=Dur\nTonleiterAnzeigen=1\nNotennamen=0\n"
-                  "SchwarzeTasten=0\nAkkord=Vierklang\nTonleiterzeile=Aufwärts\n"));
+                  "SchwarzeTasten=0\nAkkord=Vierklang\nTonleiterzeile=Aufwärts\n"
+                  "MidiEingang=Alle Hardware-Quellen\nMidiAusgang=Eingebauter Synthesizer\n"));
   }
 
   void roundTripOfEveryValue() {
@@ -64,10 +68,49 @@ class TestViewChoices : public QObject {
       for (int c = 0; c < ChordPlayModeCount; ++c)
         for (int r = 0; r < ScaleRowModeCount; ++r)
           for (int flags = 0; flags < 8; ++flags) {
-            ViewChoices v{ScaleKind(s),    bool(flags & 1),  bool(flags & 2),
-                          bool(flags & 4), ChordPlayMode(c), ScaleRowMode(r)};
+            ViewChoices v{ScaleKind(s),
+                          bool(flags & 1),
+                          bool(flags & 2),
+                          bool(flags & 4),
+                          ChordPlayMode(c),
+                          ScaleRowMode(r),
+                          {},
+                          {}};
             QCOMPARE(ParseViewChoices(FormatViewChoices(v)), v);
           }
+  }
+
+  // Every kind of port choice comes back as it went; a name the file cannot hold as it is
+  // comes back as the default, never as another choice.
+  void portChoicesRoundTrip_data() {
+    QTest::addColumn<int>("inKind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("hardware, synthesizer") << 0 << QString() << true;
+    QTest::newRow("none") << 1 << QString() << true;
+    QTest::newRow("JACK names") << 2 << QStringLiteral("system:midi_capture_1") << true;
+    QTest::newRow("ALSA name with numbers")
+        << 2 << QStringLiteral("Midi Through:Midi Through Port-0 14:0") << true;
+    QTest::newRow("umlaut and equals sign") << 2 << QStringLiteral("Flügel:a=b") << true;
+    QTest::newRow("a line break in the name")
+        << 2 << QStringLiteral("a:b\nTonleiter=Lydisch") << false;
+    QTest::newRow("blank at the end") << 2 << QStringLiteral("a:b ") << false;
+    QTest::newRow("named as a fixed entry") << 2 << NoSourceText << false;
+  }
+  void portChoicesRoundTrip() {
+    QFETCH(int, inKind);
+    QFETCH(QString, name);
+    QFETCH(bool, kept);
+    ViewChoices v;
+    v.MidiIn = {MidiInChoice::Kind(inKind), name};
+    v.MidiOut = name;
+    const ViewChoices back = ParseViewChoices(FormatViewChoices(v));
+    ViewChoices expected = v;
+    if (!kept) expected.MidiIn = {}, expected.MidiOut.clear();
+    QCOMPARE(back.MidiIn.kind, expected.MidiIn.kind);
+    QCOMPARE(back.MidiIn.source, expected.MidiIn.source);
+    QCOMPARE(back.MidiOut, expected.MidiOut);
+    QCOMPARE(back.Scale, ScaleKind::Major);  // nothing else read from a name
   }
 
   void parsed_data() {
@@ -96,6 +139,21 @@ class TestViewChoices : public QObject {
     QTest::newRow("Latin-1 umlaut is no value") << Utf8("Tonleiterzeile=Abw\xe4rts\n") << d;
     QTest::newRow("no name") << Utf8("=Dorisch\n") << d;
     QTest::newRow("binary garbage") << QByteArray("\0\xff\xfe=\x01\n\x80=", 9) << d;
+    ViewChoices noInput = d;
+    noInput.MidiIn.kind = MidiInChoice::Kind::None;
+    ViewChoices port = d;
+    port.MidiOut = QStringLiteral("zanreader:in");
+    QTest::newRow("no input") << Utf8("MidiEingang=Keiner\n") << noInput;
+    QTest::newRow("fixed entries in other case are names") << Utf8("MidiEingang=keiner\n") << [&] {
+      ViewChoices c = d;
+      c.MidiIn = {MidiInChoice::Kind::Source, QStringLiteral("keiner")};
+      return c;
+    }();
+    QTest::newRow("output port") << Utf8("MidiAusgang= zanreader:in \n") << port;
+    QTest::newRow("output port then synthesizer")
+        << Utf8("MidiAusgang=zanreader:in\nMidiAusgang=Eingebauter Synthesizer\n") << d;
+    QTest::newRow("empty port values keep the default")
+        << Utf8("MidiEingang=\nMidiAusgang=\n") << d;
     QTest::newRow("NUL inside a value") << QByteArray("Tonleiter=Dor\0isch\n", 19) << d;
   }
   void parsed() {
