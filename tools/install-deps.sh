@@ -11,6 +11,7 @@ packages=(
   qt6-svg-dev qt6-wayland weston qt6ct
   clang-format clang-tidy pyflakes3 clang libclang-rt-14-dev
   libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
+  libsystemd-dev python3-dbus python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,13 +3,19 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+
+#include "audio/realtime_kit.h"
 
 namespace zan::audio {
 namespace {
 // Below the sound server's own threads (which usually take 88 and up), above the desktop.
 constexpr int kPriority = 20;
+// What RealtimeKit is asked for when it refuses real-time: the nice level the sound
+// servers' clients ask for.
+constexpr int kNice = -11;
 }  // namespace
 
 bool PromoteToRealtime() {
@@ -27,7 +33,10 @@ bool PromoteToRealtime() {
   param.sched_priority =
       std::clamp(priority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
   // SCHED_RESET_ON_FORK: children the program starts do not inherit the priority.
-  return pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0)
+    return true;
+  AskRealtimeKitLater(gettid(), kPriority, kNice);
+  return false;
 }
 
 }  // namespace zan::audio
