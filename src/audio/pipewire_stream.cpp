@@ -249,7 +249,9 @@ class PipeWireStream final : public AudioSink {
 
   // A cycle that starts much later than the quantum after the previous one means the
   // thread was woken late and the sink played a gap; so does a graph clock that moved on
-  // by more than our buffer since the last cycle (the graph ran a cycle without us).
+  // by more than our buffer since the last cycle (the graph ran a cycle without us), and a
+  // wake-up more than a quantum after the graph's cycle began (the sink's deadline passed
+  // before we had rendered: a gap of a quantum, with the next wake-up on time again).
   void noteLateness(std::uint32_t frames) {
     const std::int64_t now = NowNs();
     const std::int64_t period = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate_;
@@ -257,11 +259,12 @@ class PipeWireStream final : public AudioSink {
     const bool timed = pw_stream_get_time_n(stream_, &time, sizeof time) == 0 &&
                        time.rate.denom == rate_ && time.rate.num == 1;
     const bool missed = timed && lastTicks_ != 0 && time.ticks > lastTicks_ + frames + frames / 2;
+    const std::int64_t intoCycle = timed && time.now > 0 ? now - time.now : 0;
     if (lastCycleNs_ != 0) {
-      const bool late = missed || now - lastCycleNs_ > 2 * period + 2'000'000;
+      const bool late = missed || intoCycle > period || now - lastCycleNs_ > 2 * period + 2'000'000;
       if (late) ++late_;
       const double delay =
-          static_cast<double>(std::max<std::int64_t>(0, now - lastCycleNs_ - period));
+          static_cast<double>(std::max<std::int64_t>({0, now - lastCycleNs_ - period, intoCycle}));
       if (steps_.cycle(static_cast<double>(now) / 1e9, delay / 1e9, late)) {
         quantumStep_ = steps_.step();
         pw_loop_invoke(pw_thread_loop_get_loop(loop_), &PipeWireStream::Resize, 0, nullptr, 0,
