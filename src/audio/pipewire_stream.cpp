@@ -4,11 +4,13 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/utils/result.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -40,6 +42,24 @@ std::int64_t NowNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// Whether the server's socket is there, told without libpipewire: without one, no context is
+// made (it loads the client's modules and plugins, a megabyte of pages, for nothing). The
+// socket is PIPEWIRE_REMOTE (a path, or a name in the runtime directory), pipewire-0 by
+// default, in PIPEWIRE_RUNTIME_DIR, else XDG_RUNTIME_DIR.
+bool ServerSocketThere() {
+  const char *remote = std::getenv("PIPEWIRE_REMOTE");
+  std::string name = remote && *remote ? remote : "pipewire-0";
+  if (name.front() != '/') {
+    const char *dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
+    // Without a runtime directory libpipewire looks in places of its own: it is asked.
+    if (!dir || !*dir) return true;
+    name = std::string(dir) + "/" + name;
+  }
+  struct stat socket {};
+  return stat(name.c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+}
+
 void InitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { pw_init(nullptr, nullptr); });
@@ -52,6 +72,7 @@ class PipeWireStream final : public AudioSink {
   ~PipeWireStream() override { stop(); }
 
   bool connect() override {
+    if (!ServerSocketThere()) return false;
     InitOnce();
     loop_ = pw_thread_loop_new("zan-pipewire", nullptr);
     if (!loop_) return false;
