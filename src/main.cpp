@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <QApplication>
 #include <QIcon>
 #include <QPixmapCache>
@@ -12,11 +10,6 @@
 #include "threed/palette.h"
 
 int main(int argc, char *argv[]) {
-  // One malloc arena for every thread: each thread that allocates would otherwise get an arena of
-  // its own, with its own pages kept and its own free space that the others cannot use (the
-  // sound servers' client threads, the synthesizer's, the MIDI input's). The synthesizer does
-  // not allocate while it renders: the audio threads seldom meet another's allocation.
-  mallopt(M_ARENA_MAX, 1);
   QApplication app(argc, argv);
   // The style keeps the pixmaps it drew for controls in this cache, under keys that each new
   // window's palette makes new: up to Qt's 10 MB, every opening of the piano window would
