@@ -12,6 +12,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools
   clang-format clang-tidy pyflakes3 clang libclang-rt-14-dev
   libpipewire-0.3-dev pipewire pipewire-bin wireplumber pipewire-pulse
+  libsystemd-dev python3-dbus python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

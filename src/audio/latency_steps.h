@@ -7,9 +7,12 @@
 // is kept, and a size is left for the one below only when, for the whole of a calm stretch, no
 // delay came near what that smaller buffer would have covered. Under a load that stays the delays
 // stay large and the buffer stays up (no gap after gap from trying the smaller size again); when
-// the load has gone the stream is quick again. Wake-ups in the first moments after a start, a
-// resume after a pause or a change of size are not judged: the server takes a few cycles to run at
-// the new size.
+// the load has gone the stream is quick again. A load that comes in bursts, calm for longer than
+// a stretch and then late again, would be met with a gap after every step down: a late wake-up
+// within a stretch of a step down doubles the calm the next step down waits for (up to sixteen
+// stretches), and each step down that held halves it again. Wake-ups in the first moments after a
+// start, a resume after a pause or a change of size are not judged: the server takes a few cycles
+// to run at the new size.
 #include <vector>
 
 namespace zan::audio {
@@ -44,6 +47,9 @@ class LatencySteps {
   int step_ = 0;
   double settleUntil_ = 0;
   double calmSince_ = 0;
+  // The calm a step down waits for now, and when the last step down was taken.
+  double required_ = 0;
+  double lastDown_ = -1e300;
   // The largest delay since calmSince_.
   double worst_ = 0;
 };

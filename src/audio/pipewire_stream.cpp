@@ -4,11 +4,13 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/utils/result.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -40,6 +42,24 @@ std::int64_t NowNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// Whether the server's socket is there, told without libpipewire: without one, no context is
+// made (it loads the client's modules and plugins, a megabyte of pages, for nothing). The
+// socket is PIPEWIRE_REMOTE (a path, or a name in the runtime directory), pipewire-0 by
+// default, in PIPEWIRE_RUNTIME_DIR, else XDG_RUNTIME_DIR.
+bool ServerSocketThere() {
+  const char *remote = std::getenv("PIPEWIRE_REMOTE");
+  std::string name = remote && *remote ? remote : "pipewire-0";
+  if (name.front() != '/') {
+    const char *dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
+    // Without a runtime directory libpipewire looks in places of its own: it is asked.
+    if (!dir || !*dir) return true;
+    name = std::string(dir) + "/" + name;
+  }
+  struct stat socket {};
+  return stat(name.c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+}
+
 void InitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { pw_init(nullptr, nullptr); });
@@ -52,6 +72,7 @@ class PipeWireStream final : public AudioSink {
   ~PipeWireStream() override { stop(); }
 
   bool connect() override {
+    if (!ServerSocketThere()) return false;
     InitOnce();
     loop_ = pw_thread_loop_new("zan-pipewire", nullptr);
     if (!loop_) return false;
@@ -249,7 +270,9 @@ class PipeWireStream final : public AudioSink {
 
   // A cycle that starts much later than the quantum after the previous one means the
   // thread was woken late and the sink played a gap; so does a graph clock that moved on
-  // by more than our buffer since the last cycle (the graph ran a cycle without us).
+  // by more than our buffer since the last cycle (the graph ran a cycle without us), and a
+  // wake-up more than a quantum after the graph's cycle began (the sink's deadline passed
+  // before we had rendered: a gap of a quantum, with the next wake-up on time again).
   void noteLateness(std::uint32_t frames) {
     const std::int64_t now = NowNs();
     const std::int64_t period = static_cast<std::int64_t>(frames) * 1'000'000'000 / rate_;
@@ -257,11 +280,12 @@ class PipeWireStream final : public AudioSink {
     const bool timed = pw_stream_get_time_n(stream_, &time, sizeof time) == 0 &&
                        time.rate.denom == rate_ && time.rate.num == 1;
     const bool missed = timed && lastTicks_ != 0 && time.ticks > lastTicks_ + frames + frames / 2;
+    const std::int64_t intoCycle = timed && time.now > 0 ? now - time.now : 0;
     if (lastCycleNs_ != 0) {
-      const bool late = missed || now - lastCycleNs_ > 2 * period + 2'000'000;
+      const bool late = missed || intoCycle > period || now - lastCycleNs_ > 2 * period + 2'000'000;
       if (late) ++late_;
       const double delay =
-          static_cast<double>(std::max<std::int64_t>(0, now - lastCycleNs_ - period));
+          static_cast<double>(std::max<std::int64_t>({0, now - lastCycleNs_ - period, intoCycle}));
       if (steps_.cycle(static_cast<double>(now) / 1e9, delay / 1e9, late)) {
         quantumStep_ = steps_.step();
         pw_loop_invoke(pw_thread_loop_get_loop(loop_), &PipeWireStream::Resize, 0, nullptr, 0,

@@ -8,7 +8,14 @@
 #include "audio/bounded_call.h"
 
 #ifdef ZAN_HAVE_JACK
+#include <dlfcn.h>
 #include <jack/jack.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #endif
 
 namespace zan::midi {
@@ -30,8 +37,32 @@ void QuietJack() {
 #endif
 }
 
+bool JackServerMayRun() {
+#ifdef ZAN_HAVE_JACK
+  Dl_info info{};
+  const bool ownLibrary = dladdr(reinterpret_cast<void *>(&jack_client_open), &info) != 0 &&
+                          info.dli_fname &&
+                          std::string(info.dli_fname).find("pipewire") == std::string::npos;
+  if (!ownLibrary) return true;
+  const char *named = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string server = named && *named ? named : "default";
+  // The server's socket: jack_SERVER_UID_0 (or a directory of JACK 1's, jack-UID).
+  const std::string prefix = "jack_" + server + "_";
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && entry.is_socket(error)) return true;
+  }
+  struct stat jack1 {};
+  return stat(("/dev/shm/jack-" + std::to_string(getuid())).c_str(), &jack1) == 0;
+#else
+  return false;
+#endif
+}
+
 bool JackServerRunning() {
 #ifdef ZAN_HAVE_JACK
+  if (!JackServerMayRun()) return false;
   QuietJack();
   // A hung server would keep the open waiting: the answer is "no" after half a second.
   const auto answered = audio::CallBounded<bool>(
@@ -68,6 +99,7 @@ struct JackWatch::State {
 
 bool JackWatch::start(std::function<void()> gone) {
 #ifdef ZAN_HAVE_JACK
+  if (!JackServerMayRun()) return false;
   QuietJack();
   auto *state = new State;
   state->onGone = std::move(gone);

@@ -6,6 +6,13 @@ namespace zan::midi {
 // True when a JACK server answers within half a second; never starts one.
 bool JackServerRunning();
 
+// False when no JACK server can be running, told without libjack: JACK's own library finds its
+// server through a socket in /dev/shm, and without one it is not asked (asking opens its
+// metadata database, a megabyte and more of memory for nothing). True when the socket is there,
+// and always with a libjack of another sound server (PipeWire's), which finds its server its own
+// way.
+bool JackServerMayRun();
+
 // Drops libjack's console messages (every failed connection attempt prints one); the
 // program keeps no log.
 void QuietJack();

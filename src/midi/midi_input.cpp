@@ -305,6 +305,7 @@ std::vector<InputBackend::Source> JackSources(jack_client_t *client) {
 class JackBackend final : public InputBackend {
  public:
   static std::unique_ptr<JackBackend> Open(MidiInput *input) {
+    if (!JackServerMayRun()) return nullptr;
     QuietJack();
     auto backend = std::unique_ptr<JackBackend>(new JackBackend(input));
     if (!backend->start()) return nullptr;
@@ -312,6 +313,7 @@ class JackBackend final : public InputBackend {
   }
 
   static std::vector<Source> List() {
+    if (!JackServerMayRun()) return {};
     QuietJack();
     jack_client_t *client = jack_client_open("zan-probe", JackNoStartServer, nullptr);
     if (!client) return {};

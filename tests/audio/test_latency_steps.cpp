@@ -87,6 +87,18 @@ class TestLatencySteps : public QObject {
     QTest::newRow("delays a larger size covers: down to it, not further")
         << "r@0 L@1:0 L@2:0 L@3:0 3.01-30:1.0"
         << "1 2 3 2 1" << 1;
+    QTest::newRow("late again soon after a step down: twice the calm before the next")
+        << "r@0 L@1:0 1.01-5.1:0.1 L@5.5:0 5.6-13.4:0.1"
+        << "1 0 1" << 1;
+    QTest::newRow("the doubled calm over: down again")
+        << "r@0 L@1:0 1.01-5.1:0.1 L@5.5:0 5.6-13.6:0.1"
+        << "1 0 1 0" << 0;
+    QTest::newRow("bursts that keep coming: the calm grows each time")
+        << "r@0 L@1:0 1.01-5.1:0.1 L@5.5:0 5.6-13.6:0.1 L@14:0 14.1-29.9:0.1"
+        << "1 0 1 0 1" << 1;
+    QTest::newRow("late long after a step down: the calm stays")
+        << "r@0 L@1:0 1.01-5.1:0.1 L@10:0 10.1-14.2:0.1"
+        << "1 0 1 0" << 0;
     QTest::newRow("a pause does not count as calm") << "r@0 L@1:0 1.01-2:0.1 r@10 10.01-12:0.1"
                                                     << "1" << 1;
   }
