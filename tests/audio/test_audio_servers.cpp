@@ -595,7 +595,9 @@ class TestAudioServers : public QObject {
       sinceUp.start();
       heard = QStringLiteral("not tried");
       qint64 heardAfter = -1;
-      while (!heard.isEmpty() && sinceUp.elapsed() < 3000) {
+      // A loaded machine may take a while to bring the new server's graph (and the test's own
+      // recorder) up: the wait is for the sound, not a measure of how fast it comes.
+      while (!heard.isEmpty() && sinceUp.elapsed() < 8000) {
         heardAfter = sinceUp.elapsed();
         heard = heardNote72(s, 0.3);
       }
