@@ -276,10 +276,11 @@ def open_piano_by_button(s: Session):
 
 @scenario
 def escape_and_f1_with_screen_reader(s: Session):
-    """With an accessibility client listening on the bus (as a screen reader does), F1 in
-    the piano shows the help at the first press and Escape closes the piano at the first
-    press, the piano opened by a letter or by its button, and Escape also when it comes
-    at once after the piano took the keyboard."""
+    """With an accessibility client listening on the bus as a screen reader does (to focus,
+    activation and showing changes, and to every key, synchronously), F1 in the piano
+    shows the help at the first press and Escape closes the piano at the first press, the
+    piano opened by a letter or by its button, and Escape also when it comes at once after
+    the piano took the keyboard."""
     listener = a11y.Listener(s.rig.env)
     try:
         s.recorder()
@@ -299,6 +300,7 @@ def escape_and_f1_with_screen_reader(s: Session):
         s.rig.focus(s.xwindow(PIANO))
         escape_closes_at_first_press(s, "Escape at once after the piano took the keyboard")
         check(listener.heard() > 0, "the accessibility client heard nothing from the program")
+        check(listener.keys_heard() > 0, "the accessibility client was asked about no key")
     finally:
         listener.close()
 
