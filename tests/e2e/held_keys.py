@@ -398,6 +398,8 @@ class KeysAtRandom:
         self.s, self.rig, self.rng = s, s.rig, rng
         self.held = []  # key codes the test holds down, in the order pressed
         self.mouse = False  # the mouse button held on a key
+        self.other = None  # the window of another program
+        self.last_up = None  # the key last let go
         self.log = []
 
     # ---- what the program shows
@@ -424,11 +426,20 @@ class KeysAtRandom:
             self.held.remove(K["Shift"])
             self.rig.key_up(K["Shift"])
         before = set(self.popups())
+        since = self.s.mark()
         open_it()
         poll(f"{what} to open", lambda: set(self.popups()) - before, 5, 0.03)
+        self.silent_elsewhere(since, f"{what} open")
         self.rig.key(K["Escape"])
         poll(f"{what} to close with Escape", lambda: not (set(self.popups()) - before), 5, 0.03)
         check(self.piano_shown(), f"Escape meant for {what} closed the piano")
+
+    def silent_elsewhere(self, since, what):
+        """With the keyboard gone from the piano, the keys it held are released there:
+        nothing sounds unless Shift sustains or the mouse holds a key."""
+        if K["Shift"] in self.held or self.mouse:
+            return
+        self.s.expect_silence(since, f"{what} after: {'; '.join(self.log)}")
 
     # ---- the steps; each returns what it did
     def press(self):
@@ -436,20 +447,36 @@ class KeysAtRandom:
         if not free:
             return self.release()
         code = K[self.rng.choice(free)]
+        # Often the key just let go again (wherever it went up).
+        if self.last_up in [K[c] for c in free] and self.rng.random() < 0.5:
+            code = self.last_up
+        # A note key pressed alone in the piano sounds at once, wherever it went up before.
+        alone = code != K["Shift"] and not self.held and not self.mouse and \
+            self.piano_shown() and self.rig.focused_window() == self.s.xwindow(PIANO)
+        since = self.s.mark()
         self.rig.key_down(code)
         self.held.append(code)
-        return f"key {code} down"
+        if alone:
+            try:
+                self.s.wait_sound(since)
+            except RigError:
+                raise AssertionError(f"key {code} pressed alone in the piano does not sound "
+                                     f"after: {'; '.join(self.log)}")
+        return f"key {code} down" + (", alone in the piano" if alone else "")
 
     def release(self):
         if not self.held:
             return self.press()
         code = self.held.pop(self.rng.randrange(len(self.held)))
         self.rig.key_up(code)
+        self.last_up = code
         return f"key {code} up"
 
     def tap_in_main(self):
         # A digit or function key does nothing there; a letter opens (or shows) the piano.
+        since = self.s.mark()
         self.s.focus(MAIN)
+        self.silent_elsewhere(since, "the keyboard in the main window")
         code = K[self.rng.choice(("D1", "F2", "P", "W"))]
         self.rig.key(code)
         if code in (K["P"], K["W"]):
@@ -457,8 +484,23 @@ class KeysAtRandom:
         return f"key {code} in the main window"
 
     def focus_main(self):
+        since = self.s.mark()
         self.s.focus(MAIN)
+        self.silent_elsewhere(since, "the keyboard in the main window")
         return "keyboard to the main window"
+
+    def focus_elsewhere(self):
+        # Another program takes the keyboard: what is pressed or released meanwhile goes
+        # there, unseen by the program.
+        since = self.s.mark()
+        if self.other is None:
+            self.rig._spawn("other-program", ["xmessage", "-geometry", "+1100+950", "anderswo"])
+            self.other = self.rig.wait_visible_window("xmessage")
+        self.rig.focus(self.other)
+        self.silent_elsewhere(since, "the keyboard in another program")
+        if self.held and self.rng.random() < 0.7:
+            return "keyboard to another program, " + self.release()
+        return "keyboard to another program"
 
     def focus_piano(self):
         self.rig.focus(self.ensure_piano())
@@ -533,7 +575,8 @@ class KeysAtRandom:
 
     # The steps a held mouse button allows (no clicks elsewhere while it is down).
     WITH_MOUSE = ("press", "release", "focus_main", "focus_piano", "help_box", "mouse_up")
-    ALL = ("press", "press", "release", "release", "tap_in_main", "focus_main", "focus_piano",
+    ALL = ("press",) * 5 + ("release",) * 5 + (
+           "tap_in_main", "focus_main", "focus_piano", "focus_elsewhere", "focus_elsewhere",
            "instrument_list", "menu", "help_box", "drag", "mouse_down", "mouse_up", "minimise", "hidden_by_desktop")
 
     def step(self):
@@ -563,7 +606,7 @@ def s_showing(s: Session, title):
 @scenario
 def keys_at_random(s: Session):
     """Random sequences (seeded; ZAN_E2E_SEED repeats one) of what a user and the desktop
-    do to the program: keys pressed and released in either window, the instrument list and
+    do to the program: keys pressed and released in either window or in another program, the instrument list and
     the pop-up menus opened with a click and closed with Escape, the help box, drags and a
     held mouse button on the keys, the keyboard moved between the windows, the piano
     minimised or hidden by the desktop and shown. With nothing held no key shows pressed; at the end, with every key
