@@ -387,10 +387,11 @@ def notes_left_on_purpose_outlive_focus(s: Session):
 
 class KeysAtRandom:
     """What a user and the desktop do to the running program, one step at a time: keys
-    pressed and released in either window, the instrument list and the pop-up menus opened
-    with a click and closed with Escape, the help box, drags and a held mouse button on the
-    keys, the keyboard moved between the windows, the piano minimised and shown again. The
-    test knows only what it holds down itself; what the program shows is read each time."""
+    pressed and released in either window or in another program, the instrument list and
+    the pop-up menus opened with a click and closed with Escape, the help box, drags and a
+    held mouse button on the keys, the keyboard moved between the windows, the piano
+    minimised or hidden by the desktop and shown again. The test knows only what it holds
+    down itself; what the program shows is read each time."""
 
     NOTE_KEYS = ("T", "U", "O", "Q", "D2", "Shift")
 
