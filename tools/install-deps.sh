@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, if missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkgconf qt6-base-dev libgl-dev debhelper dpkg-dev python3
+  build-essential cmake pkgconf qt6-base-dev qt6-base-private-dev libwayland-dev libgl-dev debhelper dpkg-dev python3
   libfluidsynth-dev fluidsynth timgm6mb-soundfont librtmidi-dev libpulse-dev libjack-jackd2-dev libxcb-xkb-dev
   libasound2-dev
   xvfb xauth xdotool imagemagick x11-utils

@@ -8,6 +8,7 @@
 
 #include "about/web_link_page.h"
 #include "desktop/desktop.h"
+#include "desktop/window_withdraw.h"
 #include "shared/forms.h"
 #include "shared/info_texts.h"
 #include "shared/paths.h"
@@ -178,6 +179,13 @@ void AboutWindow::changeEvent(QEvent *event) {
     // Undo it once the state change has been handled by the platform.
     QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
   }
+}
+
+void AboutWindow::done(int result) {
+  // The main window below takes the keyboard as this window goes, also where the
+  // compositor would first fade it out.
+  desktop::WithdrawBeforeHide(windowHandle());
+  QDialog::done(result);
 }
 
 void ShowAboutWindow() {

@@ -30,6 +30,7 @@ class AboutWindow : public QDialog {
  protected:
   void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void done(int result) override;
 
  private:
   // Sets every text of the window in the language in force: the one place for them.

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "desktop/window_withdraw.h"
 #include "keyboard/program_keys.h"
 #include "midi/midi_input.h"
 #include "midi/midi_service.h"
@@ -128,6 +129,8 @@ void PianoWindow::Unload() {
     MainWindowWidget->showNormal();
     MainWindowWidget->show();
   }
+  // The main window takes the keyboard as this window goes (also under a fading compositor).
+  desktop::WithdrawBeforeHide(windowHandle());
   hide();
   ForgetLoadedPianoWindow(this);
   deleteLater();

@@ -222,15 +222,25 @@ __all__ = ["Node", "applications", "application_of", "walk", "windows", "window"
 
 
 class Listener:
-    """An accessibility client that listens as a screen reader does: a process of its own
-    (like Orca) registers for focus and showing changes on the bus, which makes Qt's bridge
-    ask the bus about every key event before the program sees it."""
+    """An accessibility client that listens as a screen reader (Orca) does: a process of its
+    own registers for window activation, focus and showing changes on the bus, and for every
+    key press and release, synchronously and preemptively (it answers each key before the
+    program may go on; it takes none). That makes Qt's bridge hand every key event to the
+    bus first and deliver it to the program only when the answer comes."""
 
     CODE = ("import pyatspi\n"
             "def heard(event):\n"
             "    print('event', flush=True)\n"
-            "for kind in ('object:state-changed:focused', 'object:state-changed:showing'):\n"
+            "def key(event):\n"
+            "    print('key', flush=True)\n"
+            "    return False\n"
+            "for kind in ('window:activate', 'focus:', 'object:state-changed:focused',\n"
+            "             'object:state-changed:showing'):\n"
             "    pyatspi.Registry.registerEventListener(heard, kind)\n"
+            "pyatspi.Registry.registerKeystrokeListener(\n"
+            "    key, mask=pyatspi.allModifiers(),\n"
+            "    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),\n"
+            "    synchronous=True, preemptive=True)\n"
             "print('listening', flush=True)\n"
             "pyatspi.Registry.start()\n")
 
@@ -246,16 +256,23 @@ class Listener:
         import threading
 
         self.events = 0
+        self.keys = 0
         threading.Thread(target=self._count, daemon=True).start()
 
     def _count(self):
         for line in self.proc.stdout:
             if line.strip() == b"event":
                 self.events += 1
+            elif line.strip() == b"key":
+                self.keys += 1
 
     def heard(self):
         """How many events of the program the client has heard."""
         return self.events
+
+    def keys_heard(self):
+        """How many key presses and releases the bus passed to the client."""
+        return self.keys
 
     def close(self):
         if self.proc.poll() is None:

@@ -275,6 +275,45 @@ def wayland(s: Session):
 
 
 @scenario
+def wayland_keyboard_after_closing(s: Session):
+    """Under weston, which fades a closing window out before it hands the keyboard on, the
+    main window has the keyboard as soon as the About window has closed: a letter typed
+    right after the key that closed it opens the piano, for each key that closes it; and
+    as soon as the piano has closed: a letter right after Escape opens it again."""
+    rig = s.rig
+    socket = start_weston(rig)
+    env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket, "DISPLAY": ""}
+    rig.focus(rig.weston_window)
+    for n, closing in enumerate(("Return", "Escape", "Space")):
+        workdir = os.path.join(rig.root, f"wayland-prog-{n}")
+        os.makedirs(workdir)
+        seed_settings(os.path.join(workdir, SETTINGS))
+        s.start(workdir=workdir, env=env)
+        s.window(ABOUT)
+        wait_active(s, ABOUT)
+        rig.key(K[closing])
+        a11y.no_window(s.app, ABOUT)
+        rig.key(K["P"])
+        try:
+            s.piano(3)
+        except AssertionError:
+            raise AssertionError(f"P typed right after {closing} closed the About window did "
+                                 f"not open the piano (main window: {s.window(MAIN).states})")
+        wait_active(s, PIANO)
+        # The same when the piano closes: the letter right after Escape opens it again.
+        rig.key(K["Escape"])
+        a11y.no_window(s.app, PIANO)
+        rig.key(K["P"])
+        try:
+            s.piano(3)
+        except AssertionError:
+            raise AssertionError(f"P typed right after Escape closed the piano did not open "
+                                 f"it again (main window: {s.window(MAIN).states})")
+        wait_active(s, PIANO)
+        s.program.kill()
+
+
+@scenario
 def wayland_headless(s: Session):
     """On weston's headless backend (a compositor with no screen, keyboard or pointer) the
     program starts through Qt's Wayland platform and shows its main window with the About
@@ -407,7 +446,8 @@ pipewire_native.rig_options = {"pipewire": True}
 
 if __name__ == "__main__":
     # Skipped (CTest's skip code) only where the compositor or the sound server is missing.
-    if sys.argv[1:2] in (["wayland"], ["wayland_headless"]) and weston_missing():
+    if sys.argv[1:2] in (["wayland"], ["wayland_keyboard_after_closing"],
+                        ["wayland_headless"]) and weston_missing():
         print(f"skipped: {weston_missing()}")
         sys.exit(77)
     if sys.argv[1:2] == ["pipewire_native"] and pipewire_missing():

@@ -5,6 +5,8 @@ A Session drives one rig; every start of the program runs from a directory of it
 
 import math
 import os
+import shutil
+import subprocess
 
 import a11y
 import audio
@@ -275,5 +277,16 @@ class Session:
         if self.rec is not None:
             try:
                 self.rec.save_wav(os.path.join(outdir, "sink.wav"))
+            except Exception:
+                pass
+        # Where the program still runs, what each of its threads is doing: a program stuck
+        # in a call tells itself apart from a key or event that never came.
+        if self.program is not None and self.program.running() and shutil.which("gdb"):
+            try:
+                out = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex",
+                                      "thread apply all bt"], capture_output=True, text=True,
+                                     timeout=60)
+                with open(os.path.join(outdir, "program-threads.txt"), "w") as f:
+                    f.write(out.stdout + out.stderr)
             except Exception:
                 pass
