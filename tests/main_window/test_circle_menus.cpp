@@ -15,6 +15,7 @@
 #include "main_window/main_window.h"
 #include "main_window/scales.h"
 #include "midi/midi_input.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"

@@ -16,6 +16,7 @@
 #include "main_window/harmony.h"
 #include "main_window/main_window.h"
 #include "midi/midi_input.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano_test_support.h"

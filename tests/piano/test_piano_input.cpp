@@ -10,6 +10,7 @@
 
 #include "midi/midi_input.h"
 #include "midi/midi_message.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano_test_support.h"
