@@ -11,6 +11,7 @@
 
 #include "midi/jack_probe.h"
 #include "midi/midi_input_backend.h"
+#include "midi/port_text.h"
 
 #ifdef ZAN_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -28,10 +29,7 @@ constexpr const char *kClientName = "ZAN Midi Piano";
 constexpr const char *kPortName = "in";
 
 bool IsThrough(const std::string &name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("midi through") != std::string::npos;
+  return Lowered(name).find("midi through") != std::string::npos;
 }
 
 // The installed factory (InstallInputBackends); empty: the MIDI systems' own.
