@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "midi/midi_input.h"
+#include "midi_test_source.h"
 
 using namespace zan::midi;
 using Clock = std::chrono::steady_clock;

@@ -21,6 +21,7 @@
 #include "midi/midi_service.h"
 #include "midi/midi_synth.h"
 #include "midi_recorder.h"
+#include "midi_test_source.h"
 #include "piano/piano_window.h"
 #include "shared/forms.h"
 #include "shared/paths.h"

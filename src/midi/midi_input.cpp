@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "midi/jack_probe.h"
+#include "midi/midi_input_backend.h"
+#include "midi/port_text.h"
 
 #ifdef ZAN_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -21,84 +23,21 @@
 
 namespace zan::midi {
 
-// One MIDI system's side of the input: our port, the other ports that can feed it, and the
-// connections. All calls come from the MidiInput's thread; received bytes go to
-// MidiInput::deliver from the system's own thread.
-class InputBackend {
- public:
-  struct Source {
-    std::string name;
-    bool hardware;
-  };
-  virtual ~InputBackend() = default;
-  virtual std::string portName() const = 0;
-  // The source ports of others, never the program's own.
-  virtual std::vector<Source> sources() = 0;
-  virtual bool connect(const std::string &source) = 0;
-  // Whether that source feeds our port now.
-  virtual bool isConnected(const std::string &source) = 0;
-  // Called now and then while open; reports sources that went away to the input.
-  virtual void check() {}
-  virtual bool needsChecks() const { return false; }
-  // The MIDI system under the port ended (a JACK server that stopped): the port is gone and
-  // a new one is wanted once the system is back.
-  virtual bool ended() const { return false; }
-};
-
 namespace {
 
 constexpr const char *kClientName = "ZAN Midi Piano";
 constexpr const char *kPortName = "in";
 
 bool IsThrough(const std::string &name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("midi through") != std::string::npos;
+  return Lowered(name).find("midi through") != std::string::npos;
 }
 
-TestInputSource *g_testSource = nullptr;
+// The installed factory (InstallInputBackends); empty: the MIDI systems' own.
+InputBackendFactory installedBackends;
 
 }  // namespace
 
-// The test source as a backend: one source, "Test source", always connected.
-class TestBackend final : public InputBackend {
- public:
-  TestBackend(TestInputSource &source, MidiInput *input) : source_(source) {
-    ++source_.opens_;
-    source_.input_ = input;
-  }
-  ~TestBackend() override {
-    // Waits for a sender in progress, so none reaches a closed input.
-    std::lock_guard lock(source_.mutex_);
-    source_.input_ = nullptr;
-    source_.parser_.reset();
-    ++source_.closes_;
-  }
-  std::string portName() const override { return "Test input"; }
-  std::vector<Source> sources() override { return {{"Test source", true}}; }
-  bool connect(const std::string &) override { return true; }
-  bool isConnected(const std::string &) override { return true; }
-
- private:
-  TestInputSource &source_;
-};
-
-void TestInputSource::send(const std::vector<std::uint8_t> &bytes) {
-  send(bytes.data(), bytes.size());
-}
-
-void TestInputSource::send(const std::uint8_t *bytes, std::size_t count) {
-  std::lock_guard lock(mutex_);
-  if (MidiInput *input = input_.load()) input->deliver(parser_, bytes, count);
-}
-
-void TestInputSource::lose() {
-  std::lock_guard lock(mutex_);
-  if (MidiInput *input = input_.load()) input->deliverSourceLost();
-}
-
-void InstallTestInputSource(TestInputSource *source) { g_testSource = source; }
+void InstallInputBackends(InputBackendFactory factory) { installedBackends = std::move(factory); }
 
 namespace {
 
@@ -347,6 +286,11 @@ class JackBackend final : public InputBackend {
   // Checked by the input's timer: a server that ended is looked for again.
   bool needsChecks() const override { return true; }
   bool ended() const override { return shutDown_; }
+  // The old client stays unclosed (libjack has let go of it).
+  std::unique_ptr<InputBackend> reopen(MidiInput &input) override {
+    if (!JackServerRunning()) return nullptr;
+    return Open(&input);
+  }
 
  private:
   explicit JackBackend(MidiInput *input) : input_(input) {}
@@ -411,6 +355,18 @@ class JackBackend final : public InputBackend {
 };
 #endif
 
+// One backend for each MIDI system present, the sequencer first.
+std::vector<std::unique_ptr<InputBackend>> SystemBackends([[maybe_unused]] MidiInput &input) {
+  std::vector<std::unique_ptr<InputBackend>> backends;
+#ifdef ZAN_HAVE_ALSA
+  if (auto alsa = AlsaBackend::Open(&input)) backends.push_back(std::move(alsa));
+#endif
+#ifdef ZAN_HAVE_JACK
+  if (auto jack = JackBackend::Open(&input)) backends.push_back(std::move(jack));
+#endif
+  return backends;
+}
+
 }  // namespace
 
 MidiInput::MidiInput(QObject *parent) : QObject(parent) {}
@@ -423,18 +379,7 @@ bool MidiInput::open(const InputSelection &selection) {
   close();
   selection_ = selection;
   if (selection.mode == InputSelection::Mode::None) return false;
-  if (g_testSource) {
-    if (g_testSource->failOpen) return false;
-    backends_.push_back(std::make_unique<TestBackend>(*g_testSource, this));
-    connected_.push_back("Test source");
-    return true;
-  }
-#ifdef ZAN_HAVE_ALSA
-  if (auto alsa = AlsaBackend::Open(this)) backends_.push_back(std::move(alsa));
-#endif
-#ifdef ZAN_HAVE_JACK
-  if (auto jack = JackBackend::Open(this)) backends_.push_back(std::move(jack));
-#endif
+  backends_ = installedBackends ? installedBackends(*this) : SystemBackends(*this);
   connectSources(true);
   if (std::any_of(backends_.begin(), backends_.end(),
                   [](const auto &backend) { return backend->needsChecks(); })) {
@@ -530,14 +475,12 @@ void MidiInput::sourcesChanged() {
 
 void MidiInput::checkSources() {
   for (auto &backend : backends_) backend->check();
-#ifdef ZAN_HAVE_JACK
-  // A JACK server that ended and is back: a new port in the old one's place takes its
-  // sources again. The old client stays unclosed (libjack has let go of it).
+  // A system that ended and is back (a JACK server started again): a new port in the old
+  // one's place takes its sources again.
   for (auto &backend : backends_) {
-    if (!backend->ended() || !JackServerRunning()) continue;
-    if (auto fresh = JackBackend::Open(this)) backend = std::move(fresh);
+    if (!backend->ended()) continue;
+    if (auto fresh = backend->reopen(*this)) backend = std::move(fresh);
   }
-#endif
   // Sources that appeared (a keyboard plugged in), by the rule of the opening; JACK also
   // says so at once.
   connectSources(false);

@@ -5,11 +5,11 @@
 // A JACK server that ends and starts again gets a new port, which takes its sources again. Incoming
 // bytes are parsed on the MIDI system's thread and the events reach this object's thread through
 // Qt's event queue. Nothing here throws; a MIDI system that cannot start offers no port.
+// The backends come from one seam (midi/midi_input_backend.h).
 #include <QObject>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,31 +72,5 @@ class MidiInput : public QObject {
 // The source ports offered now, ALSA sequencer first, then JACK; ZAN_MIDI_IN's port
 // numbers count from 1 in this order. The program's own ports are never listed.
 std::vector<std::string> InputSourceNames();
-
-// Test seam beside the output's (midi::InstallDevice): while one is installed, MidiInput
-// opens only this source (named "Test source"), whatever the selection says, unless the
-// selection is "none".
-class TestInputSource {
- public:
-  bool failOpen = false;  // makes opening fail, as with no MIDI system
-  int opens() const { return opens_; }
-  int closes() const { return closes_; }
-  bool isOpen() const { return input_.load() != nullptr; }
-
-  // Any thread, while an input is open on this source: bytes as a device sends them.
-  void send(const std::vector<std::uint8_t> &bytes);
-  void send(const std::uint8_t *bytes, std::size_t count);
-  // Any thread: the source is unplugged.
-  void lose();
-
- private:
-  friend class TestBackend;
-  std::atomic<MidiInput *> input_{nullptr};
-  std::mutex mutex_;  // one sender at a time keeps the stream's order
-  InputParser parser_;
-  int opens_ = 0;
-  int closes_ = 0;
-};
-void InstallTestInputSource(TestInputSource *source);  // nullptr removes it
 
 }  // namespace zan::midi

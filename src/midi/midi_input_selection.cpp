@@ -3,28 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "midi/port_text.h"
+
 namespace zan::midi {
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string Trimmed(const std::string &text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 InputSelection ParseInputSelection(const char *text) {
   const std::string port = Trimmed(text ? text : "");
   if (port.empty()) return {};
-  if (Lower(port) == "none") return {InputSelection::Mode::None, {}};
+  if (Lowered(port) == "none") return {InputSelection::Mode::None, {}};
   return {InputSelection::Mode::Port, port};
 }
 
@@ -37,9 +23,9 @@ std::optional<std::size_t> ResolveInputPort(const std::string &port,
     if (number >= 1 && number <= names.size()) return number - 1;
     return std::nullopt;
   }
-  const std::string wanted = Lower(port);
+  const std::string wanted = Lowered(port);
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (Lower(names[i]).find(wanted) != std::string::npos) return i;
+    if (Lowered(names[i]).find(wanted) != std::string::npos) return i;
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "midi/port_text.h"
+
 namespace zan::midi {
 namespace {
 
@@ -65,18 +67,6 @@ void MidiOutput::close() {
 }
 
 namespace {
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string Trimmed(const std::string &text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::optional<std::int16_t> DeviceNumber(const std::string &text) {
   if (text.empty() || text.size() > 5 ||
       !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))

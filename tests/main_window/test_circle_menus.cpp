@@ -14,7 +14,9 @@
 #include "main_window/circle_menus.h"
 #include "main_window/main_window.h"
 #include "main_window/scales.h"
+#include "main_window_fixture.h"
 #include "midi/midi_input.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
@@ -26,13 +28,9 @@
 using namespace zan;
 using namespace zan::piano;
 using namespace pianotest;
-
-using Msgs = std::vector<MidiMessage>;
+using namespace circletest;
 
 namespace {
-
-int ended = 0;
-void RecordEnd(int) { ++ended; }
 
 // Note-ons for key indices on a channel, then (optionally) their note-offs, oldest first.
 Msgs On(int channel, int volume, int octave, std::initializer_list<int> keys) {
@@ -66,40 +64,10 @@ std::vector<int> KeyList(const QString &s) {
 
 }  // namespace
 
-class TestCircleMenus : public QObject {
+class TestCircleMenus : public QObject, protected MainWindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir_;
-  midi::Recorder rec_;
-  midi::TestInputSource input_;
-  MainWindow *main_ = nullptr;
-
-  Msgs Sent() const { return pianotest::Sent(rec_); }
   CircleMenus *Menus() { return main_->circleMenus; }
-  PianoWindow *Piano() {
-    if (!PianoWindowLoaded()) {
-      main_->onPianoClicked();
-      PianoWindow *p = LoadedPianoWindow();
-      if (!p || !QTest::qWaitForWindowExposed(p)) return nullptr;
-    }
-    return LoadedPianoWindow();
-  }
-  void Select(int key) { main_->keySelectors[std::size_t(key)]->click(); }
-  static void PressOn(QWidget *w) { QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center()); }
-  static void ReleaseOn(QWidget *w) {
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
-  }
-  // Waits until at least n messages were sent.
-  std::size_t WaitForMessages(std::size_t n, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (rec_.messages().size() < n && t.elapsed() < ms) QTest::qWait(2);
-    return rec_.messages().size();
-  }
-  QString Centre() {
-    QCoreApplication::processEvents();
-    return main_->soundingName->text();
-  }
   int PressedKeys(PianoWindow *p) {
     int n = 0;
     for (auto *face : p->keys) n += face->pressed();
@@ -126,38 +94,10 @@ class TestCircleMenus : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(dir_.isValid());
-    ProgramDir = dir_.path();
-    EndProgramOverride = RecordEnd;
-    midi::InstallRecorder(&rec_);
-    midi::InstallTestInputSource(&input_);
-    qunsetenv("ZAN_MIDI_IN");
-  }
-  void cleanupTestCase() {
-    midi::InstallTestInputSource(nullptr);
-    midi::InstallRecorder(nullptr);
-  }
-  void init() {
-    QFile::remove(SettingsFilePath());
-    QFile::remove(dir_.filePath(QStringLiteral("ZANAuswahl.ini")));
-    OpenViewChoices(dir_.filePath(QStringLiteral("ZANAuswahl.ini")));  // defaults
-    CurrentChannel = 0;
-    HeldCount = 0;
-    ended = 0;
-    rec_.clear();
-    main_ = new MainWindow();
-    main_->onKeySelected(0);
-    main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_));
-  }
-  void cleanup() {
-    if (PianoWindowLoaded()) UnloadPianoWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main_;
-    main_ = nullptr;
-  }
+  void initTestCase() { SetUpCase(); }
+  void cleanupTestCase() { TearDownCase(); }
+  void init() { SetUp(true); }
+  void cleanup() { TearDown(); }
 
   // --- The menus -----------------------------------------------------------------------
 

@@ -29,6 +29,123 @@ std::uint16_t Keys(std::initializer_list<int> keys) {
   return m;
 }
 
+// A row of TestHarmony::function: key, notes, the function line and its words; the table.
+struct Row {
+  int key;
+  const char *notes, *line, *words;
+};
+const Row kFunctionRows[] = {
+    // The triads of C major.
+    {0, "60 64 67", "I \u00B7 T", "erste Stufe, Tonika"},
+    {0, "62 65 69", "ii \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
+    {0, "64 67 71", "iii \u00B7 Dp", "dritte Stufe, Dominantparallele"},
+    {0, "65 69 72", "IV \u00B7 S", "vierte Stufe, Subdominante"},
+    {0, "67 71 74", "V \u00B7 D", "fünfte Stufe, Dominante"},
+    {0, "69 72 76", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    {0, "71 74 77", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
+    // Inversions and doublings read as the chord.
+    {0, "52 55 60", "I \u00B7 T", "erste Stufe, Tonika"},
+    {0, "38 62 67 71", "V \u00B7 D", "fünfte Stufe, Dominante"},
+    {0, "62 65 71", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
+    // Seventh chords of the scale.
+    {0, "60 64 67 71", "Imaj7 \u00B7 T", "erste Stufe, Tonika"},
+    {0, "62 65 69 72", "ii7 \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
+    {0, "64 67 71 74", "iii7 \u00B7 Dp", "dritte Stufe, Dominantparallele"},
+    {0, "65 69 72 76", "IVmaj7 \u00B7 S", "vierte Stufe, Subdominante"},
+    {0, "67 71 74 77", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {0, "59 62 65 67", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {0, "67 71 77", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},  // no fifth
+    {0, "69 72 76 79", "vi7 \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    {0, "71 74 77 81", "vii\u00F87 \u00B7 D\u03389",
+     "siebte Stufe, verkürzter Dominantseptnonakkord"},
+    // Other chords of the scale.
+    {0, "55 59 62 65 69", "V9 \u00B7 D9", "fünfte Stufe, Dominantseptnonakkord"},
+    {0, "55 60 62 65", "V7sus4 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {0, "55 60 62", "Vsus4 \u00B7 D", "fünfte Stufe, Dominante"},
+    {0, "60 62 67", "Isus2 \u00B7 T", "erste Stufe, Tonika"},
+    {0, "48 52 55 57", "I6 \u00B7 T", "erste Stufe, Tonika"},
+    {0, "53 57 60 62", "IV6 \u00B7 S", "vierte Stufe, Subdominante"},
+    {0, "62 65 69 71", "ii6 \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
+    {0, "60 62 64 67", "Iadd9 \u00B7 T", "erste Stufe, Tonika"},
+    {0, "48 55 60", "I5 \u00B7 T", "erste Stufe, Tonika"},
+    // Secondary dominants in C.
+    {0, "62 66 69 72", "V7/V \u00B7 (D7) \u2192 D",
+     "Zwischendominante zur Dominante (fünfte Stufe)"},
+    {0, "62 66 69", "V/V \u00B7 (D) \u2192 D", "Zwischendominante zur Dominante (fünfte Stufe)"},
+    {0, "57 61 64 67", "V7/ii \u00B7 (D7) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+    {0, "57 61 64", "V/ii \u00B7 (D) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+    {0, "64 68 71 74", "V7/vi \u00B7 (D7) \u2192 Tp",
+     "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
+    {0, "64 68 71", "V/vi \u00B7 (D) \u2192 Tp",
+     "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
+    {0, "60 64 67 70", "V7/IV \u00B7 (D7) \u2192 S",
+     "Zwischendominante zur Subdominante (vierte Stufe)"},
+    {0, "58 60 64 67", "V7/IV \u00B7 (D7) \u2192 S",
+     "Zwischendominante zur Subdominante (vierte Stufe)"},
+    {0, "59 63 66 69", "V7/iii \u00B7 (D7) \u2192 Dp",
+     "Zwischendominante zur Dominantparallele (dritte Stufe)"},
+    {0, "59 63 66", "V/iii \u00B7 (D) \u2192 Dp",
+     "Zwischendominante zur Dominantparallele (dritte Stufe)"},
+    {0, "62 66 72", "V7/V \u00B7 (D7) \u2192 D",
+     "Zwischendominante zur Dominante (fünfte Stufe)"},  // D7 without its fifth
+    // Neither: no line.
+    {0, "60 63 67", "", ""},        // c minor
+    {0, "63 67 70", "", ""},        // Es major: no degree a fifth below
+    {0, "58 62 65", "", ""},        // B major
+    {0, "66 70 73", "", ""},        // Fis major: the dominant of vii
+    {0, "66 70 73 76", "", ""},     // Fis7
+    {0, "62 66 69 72 76", "", ""},  // D9: neither a triad nor a seventh
+    {0, "62 65 69 73", "", ""},     // d(maj7)
+    {0, "60 64 68", "", ""},        // C+
+    {0, "59 62 65 68", "", ""},     // h°7
+    {0, "62 65 68 72", "", ""},     // dø7
+    {0, "60 64", "", ""},           // an interval
+    {0, "60", "", ""},              // a note
+    {0, "", "", ""},                // silence
+    // G major: D7 is its dominant, A7 its secondary dominant, C its subdominant.
+    {7, "62 66 69 72", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {7, "57 61 64 67", "V7/V \u00B7 (D7) \u2192 D",
+     "Zwischendominante zur Dominante (fünfte Stufe)"},
+    {7, "60 64 67", "IV \u00B7 S", "vierte Stufe, Subdominante"},
+    {7, "66 69 72", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
+    {7, "67 71 74 77", "V7/IV \u00B7 (D7) \u2192 S",
+     "Zwischendominante zur Subdominante (vierte Stufe)"},
+    // F major.
+    {5, "60 64 67 70", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {5, "55 59 62 65", "V7/V \u00B7 (D7) \u2192 D",
+     "Zwischendominante zur Dominante (fünfte Stufe)"},
+    {5, "62 66 69 72", "V7/ii \u00B7 (D7) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+    {5, "58 62 65", "IV \u00B7 S", "vierte Stufe, Subdominante"},
+    {5, "62 65 69", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    // Es major.
+    {3, "63 67 70", "I \u00B7 T", "erste Stufe, Tonika"},
+    {3, "58 62 65 68", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {3, "60 63 67", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    {3, "56 60 63", "IV \u00B7 S", "vierte Stufe, Subdominante"},
+    {3, "62 65 68", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
+    {3, "55 59 62 65", "V7/vi \u00B7 (D7) \u2192 Tp",
+     "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
+    {3, "60 64 67 70", "V7/ii \u00B7 (D7) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+    {3, "63 67 70 73", "V7/IV \u00B7 (D7) \u2192 S",
+     "Zwischendominante zur Subdominante (vierte Stufe)"},
+    {3, "60 64 67", "V/ii \u00B7 (D) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+    // H major and Fis/Ges major.
+    {11, "66 70 73 76", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {11, "61 65 68 71", "V7/V \u00B7 (D7) \u2192 D",
+     "Zwischendominante zur Dominante (fünfte Stufe)"},
+    {11, "68 71 75", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    {11, "70 73 76", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
+    {6, "61 65 68 71", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
+    {6, "63 66 70", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
+    {6, "63 67 70 73", "V7/ii \u00B7 (D7) \u2192 Sp",
+     "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
+};
+
 }  // namespace
 
 class TestHarmony : public QObject {
@@ -39,123 +156,7 @@ class TestHarmony : public QObject {
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("words");
-    struct Row {
-      int key;
-      const char *notes, *line, *words;
-    };
-    const Row rows[] = {
-        // The triads of C major.
-        {0, "60 64 67", "I \u00B7 T", "erste Stufe, Tonika"},
-        {0, "62 65 69", "ii \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
-        {0, "64 67 71", "iii \u00B7 Dp", "dritte Stufe, Dominantparallele"},
-        {0, "65 69 72", "IV \u00B7 S", "vierte Stufe, Subdominante"},
-        {0, "67 71 74", "V \u00B7 D", "fünfte Stufe, Dominante"},
-        {0, "69 72 76", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        {0, "71 74 77", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
-        // Inversions and doublings read as the chord.
-        {0, "52 55 60", "I \u00B7 T", "erste Stufe, Tonika"},
-        {0, "38 62 67 71", "V \u00B7 D", "fünfte Stufe, Dominante"},
-        {0, "62 65 71", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
-        // Seventh chords of the scale.
-        {0, "60 64 67 71", "Imaj7 \u00B7 T", "erste Stufe, Tonika"},
-        {0, "62 65 69 72", "ii7 \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
-        {0, "64 67 71 74", "iii7 \u00B7 Dp", "dritte Stufe, Dominantparallele"},
-        {0, "65 69 72 76", "IVmaj7 \u00B7 S", "vierte Stufe, Subdominante"},
-        {0, "67 71 74 77", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {0, "59 62 65 67", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {0, "67 71 77", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},  // no fifth
-        {0, "69 72 76 79", "vi7 \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        {0, "71 74 77 81", "vii\u00F87 \u00B7 D\u03389",
-         "siebte Stufe, verkürzter Dominantseptnonakkord"},
-        // Other chords of the scale.
-        {0, "55 59 62 65 69", "V9 \u00B7 D9", "fünfte Stufe, Dominantseptnonakkord"},
-        {0, "55 60 62 65", "V7sus4 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {0, "55 60 62", "Vsus4 \u00B7 D", "fünfte Stufe, Dominante"},
-        {0, "60 62 67", "Isus2 \u00B7 T", "erste Stufe, Tonika"},
-        {0, "48 52 55 57", "I6 \u00B7 T", "erste Stufe, Tonika"},
-        {0, "53 57 60 62", "IV6 \u00B7 S", "vierte Stufe, Subdominante"},
-        {0, "62 65 69 71", "ii6 \u00B7 Sp", "zweite Stufe, Subdominantparallele"},
-        {0, "60 62 64 67", "Iadd9 \u00B7 T", "erste Stufe, Tonika"},
-        {0, "48 55 60", "I5 \u00B7 T", "erste Stufe, Tonika"},
-        // Secondary dominants in C.
-        {0, "62 66 69 72", "V7/V \u00B7 (D7) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},
-        {0, "62 66 69", "V/V \u00B7 (D) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},
-        {0, "57 61 64 67", "V7/ii \u00B7 (D7) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-        {0, "57 61 64", "V/ii \u00B7 (D) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-        {0, "64 68 71 74", "V7/vi \u00B7 (D7) \u2192 Tp",
-         "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
-        {0, "64 68 71", "V/vi \u00B7 (D) \u2192 Tp",
-         "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
-        {0, "60 64 67 70", "V7/IV \u00B7 (D7) \u2192 S",
-         "Zwischendominante zur Subdominante (vierte Stufe)"},
-        {0, "58 60 64 67", "V7/IV \u00B7 (D7) \u2192 S",
-         "Zwischendominante zur Subdominante (vierte Stufe)"},
-        {0, "59 63 66 69", "V7/iii \u00B7 (D7) \u2192 Dp",
-         "Zwischendominante zur Dominantparallele (dritte Stufe)"},
-        {0, "59 63 66", "V/iii \u00B7 (D) \u2192 Dp",
-         "Zwischendominante zur Dominantparallele (dritte Stufe)"},
-        {0, "62 66 72", "V7/V \u00B7 (D7) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},  // D7 without its fifth
-        // Neither: no line.
-        {0, "60 63 67", "", ""},        // c minor
-        {0, "63 67 70", "", ""},        // Es major: no degree a fifth below
-        {0, "58 62 65", "", ""},        // B major
-        {0, "66 70 73", "", ""},        // Fis major: the dominant of vii
-        {0, "66 70 73 76", "", ""},     // Fis7
-        {0, "62 66 69 72 76", "", ""},  // D9: neither a triad nor a seventh
-        {0, "62 65 69 73", "", ""},     // d(maj7)
-        {0, "60 64 68", "", ""},        // C+
-        {0, "59 62 65 68", "", ""},     // h°7
-        {0, "62 65 68 72", "", ""},     // dø7
-        {0, "60 64", "", ""},           // an interval
-        {0, "60", "", ""},              // a note
-        {0, "", "", ""},                // silence
-        // G major: D7 is its dominant, A7 its secondary dominant, C its subdominant.
-        {7, "62 66 69 72", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {7, "57 61 64 67", "V7/V \u00B7 (D7) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},
-        {7, "60 64 67", "IV \u00B7 S", "vierte Stufe, Subdominante"},
-        {7, "66 69 72", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
-        {7, "67 71 74 77", "V7/IV \u00B7 (D7) \u2192 S",
-         "Zwischendominante zur Subdominante (vierte Stufe)"},
-        // F major.
-        {5, "60 64 67 70", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {5, "55 59 62 65", "V7/V \u00B7 (D7) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},
-        {5, "62 66 69 72", "V7/ii \u00B7 (D7) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-        {5, "58 62 65", "IV \u00B7 S", "vierte Stufe, Subdominante"},
-        {5, "62 65 69", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        // Es major.
-        {3, "63 67 70", "I \u00B7 T", "erste Stufe, Tonika"},
-        {3, "58 62 65 68", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {3, "60 63 67", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        {3, "56 60 63", "IV \u00B7 S", "vierte Stufe, Subdominante"},
-        {3, "62 65 68", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
-        {3, "55 59 62 65", "V7/vi \u00B7 (D7) \u2192 Tp",
-         "Zwischendominante zur Tonikaparallele (sechste Stufe)"},
-        {3, "60 64 67 70", "V7/ii \u00B7 (D7) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-        {3, "63 67 70 73", "V7/IV \u00B7 (D7) \u2192 S",
-         "Zwischendominante zur Subdominante (vierte Stufe)"},
-        {3, "60 64 67", "V/ii \u00B7 (D) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-        // H major and Fis/Ges major.
-        {11, "66 70 73 76", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {11, "61 65 68 71", "V7/V \u00B7 (D7) \u2192 D",
-         "Zwischendominante zur Dominante (fünfte Stufe)"},
-        {11, "68 71 75", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        {11, "70 73 76", "vii\u00B0 \u00B7 D\u0338", "siebte Stufe, verkürzter Dominantseptakkord"},
-        {6, "61 65 68 71", "V7 \u00B7 D7", "fünfte Stufe, Dominantseptakkord"},
-        {6, "63 66 70", "vi \u00B7 Tp", "sechste Stufe, Tonikaparallele"},
-        {6, "63 67 70 73", "V7/ii \u00B7 (D7) \u2192 Sp",
-         "Zwischendominante zur Subdominantparallele (zweite Stufe)"},
-    };
-    for (const Row &r : rows)
+    for (const Row &r : kFunctionRows)
       QTest::addRow("key %d [%s] %s", r.key, r.notes, r.line)
           << r.key << QString::fromLatin1(r.notes) << QString::fromUtf8(r.line)
           << QString::fromUtf8(r.words);

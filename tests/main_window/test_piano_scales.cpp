@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "main_window/main_window.h"
+#include "main_window_fixture.h"
 #include "piano_test_support.h"
 #include "program_state.h"
 #include "shared/forms.h"
@@ -23,6 +24,7 @@
 using namespace zan;
 using namespace zan::piano;
 using namespace pianotest;
+using namespace circletest;
 
 namespace {
 
@@ -41,25 +43,9 @@ double Contrast(QColor a, QColor b) {
 
 }  // namespace
 
-class TestPianoScales : public QObject {
+class TestPianoScales : public QObject, protected MainWindowFixture {
   Q_OBJECT
 
-  QTemporaryDir dir_;
-  midi::Recorder rec_;
-  MainWindow *main_ = nullptr;
-
-  PianoWindow *Piano() {
-    if (!PianoWindowLoaded()) {
-      main_->onPianoClicked();
-      PianoWindow *p = LoadedPianoWindow();
-      if (!p || !QTest::qWaitForWindowExposed(p)) return nullptr;
-    }
-    return LoadedPianoWindow();
-  }
-  void Select(int key) { main_->keySelectors[std::size_t(key)]->click(); }
-  void SetNotation(const QString &caption) {
-    if (main_->notationButton->text() != caption) main_->notationButton->click();
-  }
   static QString Description(PianoWindow *p, int key) {
     return QAccessible::queryAccessibleInterface(p->keys[std::size_t(key)])
         ->text(QAccessible::Description);
@@ -84,29 +70,10 @@ class TestPianoScales : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(dir_.isValid());
-    ProgramDir = dir_.path();
-    midi::InstallRecorder(&rec_);
-  }
-  void cleanupTestCase() { midi::InstallRecorder(nullptr); }
-  void init() {
-    QFile::remove(SettingsFilePath());
-    ResetProgramState();
-    QFile::remove(dir_.filePath(QStringLiteral("ZANAuswahl.ini")));
-    OpenViewChoices(dir_.filePath(QStringLiteral("ZANAuswahl.ini")));
-    main_ = new MainWindow();
-    main_->onKeySelected(0);
-    main_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main_));
-  }
-  void cleanup() {
-    if (PianoWindowLoaded()) UnloadPianoWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main_;
-    main_ = nullptr;
-  }
+  void initTestCase() { SetUpCase(); }
+  void cleanupTestCase() { TearDownCase(); }
+  void init() { SetUp(true); }
+  void cleanup() { TearDown(); }
 
   void scaleMenu() {
     PianoWindow *p = Piano();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "midi/midi_input.h"
+#include "midi_test_source.h"
 
 using namespace zan::midi;
 using Kind = InputEvent::Kind;

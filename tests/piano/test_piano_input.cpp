@@ -10,6 +10,7 @@
 
 #include "midi/midi_input.h"
 #include "midi/midi_message.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano/input_notes.h"
 #include "piano_test_support.h"
@@ -71,6 +72,14 @@ class PianoInputTest : public QObject {
         on.erase(m.data1);
     }
     return on;
+  }
+  // The first note that `now` strikes while it already sounds after `before`, or -1.
+  static int StruckAgain(Msgs before, const Msgs &now) {
+    for (const MidiMessage &m : now) {
+      if (m.status == 0x90 && m.data2 > 0 && Sounding(before).count(m.data1)) return m.data1;
+      before.push_back(m);
+    }
+    return -1;
   }
   // The notes the centre of the circle names: the held list and the incoming notes.
   static std::set<int> Named() {
@@ -353,19 +362,13 @@ class PianoInputTest : public QObject {
         log.push_back(step);
         const Msgs now = Sent();
         rec_.clear();
-        if (playbackStep) {
-          // The playback's note ons go only to notes silent at that moment.
-          Msgs upTo = all;
-          for (const MidiMessage &m : now) {
-            if (m.status == 0x90 && m.data2 > 0 && Sounding(upTo).count(m.data1)) {
-              failure = QStringLiteral("seed %1: playback struck %2 again; steps: %3")
-                            .arg(seed)
-                            .arg(m.data1)
-                            .arg(QStringList(log.begin(), log.end()).join(", "));
-              return false;
-            }
-            upTo.push_back(m);
-          }
+        // The playback's note ons go only to notes silent at that moment.
+        if (const int again = playbackStep ? StruckAgain(all, now) : -1; again >= 0) {
+          failure = QStringLiteral("seed %1: playback struck %2 again; steps: %3")
+                        .arg(seed)
+                        .arg(again)
+                        .arg(QStringList(log.begin(), log.end()).join(", "));
+          return false;
         }
         all.insert(all.end(), now.begin(), now.end());
         std::set<int> down;

@@ -7,6 +7,7 @@
 #include "audio_analysis.h"
 #include "midi/midi_input.h"
 #include "midi/midi_synth.h"
+#include "midi_test_source.h"
 #include "piano/held_notes.h"
 #include "piano_test_support.h"
 #include "shared/forms.h"
