@@ -151,6 +151,26 @@ def line(name, values, unit="MB"):
     return med
 
 
+# What a user must get, in MB: resident with the piano open after ten keys, its anonymous
+# part, and resident with the piano closed again.
+GOALS = {"keys": 50.0, "keys anonymous": 20.0, "closed": 40.0}
+
+
+def goals(desktop, runs):
+    """One line per goal: the median against its bound."""
+    figures = {
+        "keys": statistics.median(r["keys"]["status"]["VmRSS"] / 1024 for r in runs),
+        "keys anonymous": statistics.median(r["keys"]["status"]["RssAnon"] / 1024 for r in runs),
+        "closed": statistics.median(r["closed"]["status"]["VmRSS"] / 1024 for r in runs),
+    }
+    texts = {"keys": "piano open, ten keys played", "keys anonymous": "  of it anonymous",
+             "closed": "piano closed again"}
+    print(f"== {desktop}: the goals (medians)")
+    for name, bound in GOALS.items():
+        verdict = "met" if figures[name] <= bound else f"missed by {figures[name] - bound:.1f} MB"
+        print(f"  {texts[name]:40s} {figures[name]:6.1f} MB   at most {bound:4.1f} MB: {verdict}")
+
+
 def report(desktop, runs, marks, openings):
     print(f"==== {desktop}")
     for phase in PHASES:
@@ -334,6 +354,7 @@ def main():
     desktops = [("PulseAudio", {}), ("PipeWire desktop", {"pipewire": True})]
     profile = None
     peer = None
+    summaries = []
     for desktop, options in desktops:
         with Rig("membench", None, **options) as rig:
             b = Bench(rig, program)
@@ -346,7 +367,10 @@ def main():
                 profile = heap_profile(rig, program)
                 peer = peer_memory(rig)
         report(desktop, results, marks, openings)
+        summaries.append((desktop, results))
     report_heap(profile)
+    for desktop, results in summaries:
+        goals(desktop, results)
     if peer is None:
         print("== no other program to compare (ZAN_BENCH_PEER unset or not installed)")
     else:
