@@ -12,13 +12,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
 import midi_rig  # noqa: E402
 import scenarios  # noqa: E402
-from held_keys import expect_sounding  # noqa: E402
+from held_support import expect_sounding  # noqa: E402
 from midi_rig import JackServer, MidiSource  # noqa: E402
 from scenarios import centre_name, check, equal, is_pressed, open_piano  # noqa: E402
 from session import K, MAIN, PIANO, Session  # noqa: E402
 from zanrig import poll  # noqa: E402
 
-# Only the scenarios of this file (held_keys has taken its own out already).
+# Only the scenarios of this file.
 for name in list(scenarios.SCENARIOS):
     del scenarios.SCENARIOS[name]
 scenario = scenarios.scenario

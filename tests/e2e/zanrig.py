@@ -1,6 +1,8 @@
 """A private desktop for driving the real program: X server, session bus with the
 accessibility bus, and a sound server with a null sink, all started here and stopped
-here by process id.
+here by process id. The sound servers and the recorder are in sound_servers.py, the
+handling of processes in rig_procs.py, the timing of key events and window maps in
+x_timing.py; their names are importable from here too.
 
 Nothing in here uses a fixed display number or the default runtime directories, so
 several rigs (and other programs' servers) can run side by side.
@@ -19,123 +21,23 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+from rig_procs import (RigError, children, descendants, die_with_parent, pids_with_token, poll,
+                       stop_pid)
+from sound_servers import (RATE, SINK, WIREPLUMBER_CONFIG, Recorder, SoundServers,
+                           install_wireplumber_config)
+from x_timing import MapWatcher, XTest
+
+# What the tests and benchmarks take from here, wherever it is defined.
+__all__ = ["RATE", "SINK", "WIREPLUMBER_CONFIG", "MapWatcher", "Program", "Recorder", "Rig",
+           "RigError", "XTest", "find_program", "install_wireplumber_config", "poll", "stop_pid"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM_NAME = "zan-quintenzirkel"
-RATE = 48000
-SINK = "zan_e2e"
 
 
-class RigError(AssertionError):
-    pass
-
-
-# The rigs' own WirePlumber configuration, shared with the C++ tests and the benchmarks.
-WIREPLUMBER_CONFIG = os.path.join(HERE, "..", "common", "wireplumber")
-
-
-def install_wireplumber_config(config_home):
-    """Copies the rigs' WirePlumber configuration into config_home/wireplumber (WirePlumber
-    then works without systemd-logind too)."""
-    dest = os.path.join(config_home, "wireplumber")
-    shutil.copytree(WIREPLUMBER_CONFIG, dest, dirs_exist_ok=True)
-    if not any(files for _root, _dirs, files in os.walk(dest)):
-        raise RigError(f"no WirePlumber configuration in {WIREPLUMBER_CONFIG}")
-
-
-def poll(what, fn, timeout=10.0, interval=0.02):
-    """Calls fn until it returns a true value and returns that; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    last_exc = None
-    while True:
-        try:
-            value = fn()
-            if value:
-                return value
-        except Exception as exc:  # the thing polled for may not exist yet
-            last_exc = exc
-        if time.monotonic() > deadline:
-            extra = f" (last error: {last_exc!r})" if last_exc else ""
-            raise RigError(f"timed out after {timeout:.1f} s waiting for {what}{extra}")
-        time.sleep(interval)
-
-
-def _children(pid):
-    try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
-
-
-def _descendants(pid):
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        for c in _children(p):
-            out.append(c)
-            todo.append(c)
-    return out
-
-
-def _alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().split(") ", 1)[1][0] != "Z"
-    except OSError:
-        return False
-
-
-def _pids_with_token(token):
-    """Processes whose environment carries this rig's token (found by pid in /proc)."""
-    needle = f"ZAN_E2E_RIG={token}".encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                if needle in f.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
-
-
-def stop_pid(pid, sig=signal.SIGTERM, grace=2.0):
-    """Sends sig to one process and waits for it to go; SIGKILL after the grace time."""
-    if pid is None or not _alive(pid):
-        return
-    try:
-        os.kill(pid, sig)
-    except ProcessLookupError:
-        return
-    deadline = time.monotonic() + grace
-    while _alive(pid) and time.monotonic() < deadline:
-        _reap(pid)
-        time.sleep(0.01)
-    if _alive(pid):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        deadline = time.monotonic() + 2
-        while _alive(pid) and time.monotonic() < deadline:
-            _reap(pid)
-            time.sleep(0.01)
-    _reap(pid)
-
-
-def _reap(pid):
-    try:
-        os.waitpid(pid, os.WNOHANG)
-    except ChildProcessError:
-        pass
-
-
-class Rig:
+class Rig(SoundServers):
     def __init__(self, name, outdir=None, width=1280, height=1024, pulse=True, layout=None,
                  pipewire=False):
         self.name = name
@@ -182,7 +84,7 @@ class Rig:
     def _spawn(self, label, argv, **kw):
         kw.setdefault("env", self.env)
         kw.setdefault("stdin", subprocess.DEVNULL)
-        kw.setdefault("preexec_fn", _die_with_parent)
+        kw.setdefault("preexec_fn", die_with_parent)
         if "stdout" not in kw:
             f = open(self.log_path(f"{label}.log"), "wb")
             self._log_files.append(f)
@@ -282,7 +184,7 @@ class Rig:
         if not address:
             raise RigError("dbus-run-session gave no bus address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.dbus_daemons = [c for c in _children(p.pid) if c != self.dbus_sleeper]
+        self.dbus_daemons = [c for c in children(p.pid) if c != self.dbus_sleeper]
 
     def _name_has_owner(self, name):
         out = subprocess.run(
@@ -296,83 +198,6 @@ class Rig:
         self._spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         poll("the accessibility bus", lambda: self._name_has_owner("org.a11y.Bus"), 10)
 
-    def _start_pulse(self):
-        self.env["PULSE_SERVER"] = f"unix:{self.runtime}/pulse/native"
-        self._spawn(
-            "pulseaudio",
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit",
-             "--use-pid-file=false", "--log-target=stderr",
-             f"--load=module-null-sink sink_name={SINK} norewinds=1 rate={RATE}",
-             "--load=module-native-protocol-unix auth-anonymous=1"],
-        )
-
-        def ready():
-            out = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env,
-                                 capture_output=True, text=True, timeout=5)
-            return out.returncode == 0 and SINK in out.stdout
-
-        poll("the sound server", ready, 15, 0.05)
-
-    PIPEWIRE_PROGRAMS = ("pipewire", "wireplumber", "pipewire-pulse")
-
-    def _start_pipewire(self):
-        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
-        os.makedirs(conf, exist_ok=True)
-        with open(os.path.join(conf, "10-null-sink.conf"), "w") as f:
-            f.write("context.objects = [\n"
-                    "  { factory = adapter\n"
-                    f"    args = {{ factory.name = support.null-audio-sink node.name = {SINK}\n"
-                    f"             media.class = Audio/Sink audio.rate = {RATE}\n"
-                    "             audio.position = [ FL FR ] } }\n"
-                    "]\n")
-        install_wireplumber_config(self.env["XDG_CONFIG_HOME"])
-        self.env["PIPEWIRE_RUNTIME_DIR"] = self.runtime
-        self.env["PULSE_SERVER"] = f"unix:{self.runtime}/pulse/native"
-        self.start_pipewire()
-
-    def start_pipewire(self):
-        """Starts the PipeWire server, its session manager and its PulseAudio layer (again,
-        after kill_pipewire) and waits until the sink answers through the layer."""
-        self._spawn("pipewire", ["pipewire"])
-
-        def server_answers():
-            out = subprocess.run(["pw-cli", "info", "0"], env=self.env, capture_output=True,
-                                 text=True, timeout=5)
-            return out.returncode == 0 and "id: 0" in out.stdout
-
-        poll("the PipeWire server", server_answers, 15, 0.02)
-        self._spawn("wireplumber", ["wireplumber"])
-        self._spawn("pipewire-pulse", ["pipewire-pulse"])
-
-        def ready():
-            out = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env,
-                                 capture_output=True, text=True, timeout=5)
-            return out.returncode == 0 and SINK in out.stdout
-
-        poll("the PipeWire sink through the PulseAudio layer", ready, 15, 0.05)
-
-    def kill_pipewire(self):
-        """Kills the PipeWire processes at once, as a crash does."""
-        for label, p in [lp for lp in self.procs if lp[0] in self.PIPEWIRE_PROGRAMS]:
-            try:
-                p.kill()
-            except ProcessLookupError:
-                pass
-        for label, p in [lp for lp in self.procs if lp[0] in self.PIPEWIRE_PROGRAMS]:
-            try:
-                p.wait(3)
-            except subprocess.TimeoutExpired:
-                pass
-            self.procs.remove((label, p))
-
-    def pw_dump(self):
-        """The PipeWire server's objects, as pw-dump gives them."""
-        import json
-
-        out = subprocess.run(["pw-dump"], env=self.env, capture_output=True, text=True,
-                             timeout=10, check=True)
-        return json.loads(out.stdout)
-
     # ---- stop ----------------------------------------------------------------
     def stop(self):
         for r in list(self.recorders):
@@ -382,8 +207,8 @@ class Rig:
         # Everything below each process we started, collected before anything is stopped.
         tree = []
         for _, p in self.procs:
-            tree.extend(_descendants(p.pid))
-        tree.extend(_children(os.getpid()))
+            tree.extend(descendants(p.pid))
+        tree.extend(children(os.getpid()))
         for label, p in reversed(self.procs):
             if label == "dbus":
                 try:
@@ -415,7 +240,7 @@ class Rig:
             stop_pid(pid, signal.SIGKILL, 1)
         # Services the buses started on their own (they carry this rig's token).
         if self.env is not None:
-            for pid in _pids_with_token(self.token):
+            for pid in pids_with_token(self.token):
                 stop_pid(pid, signal.SIGKILL, 1)
         while True:
             try:
@@ -442,11 +267,6 @@ class Rig:
         prog = Program(self, executable or find_program(), workdir, extra_env, copy, args)
         self.programs.append(prog)
         return prog
-
-    def recorder(self, latency_msec=20):
-        r = Recorder(self, latency_msec)
-        self.recorders.append(r)
-        return r
 
     def xdotool(self, *args, timeout=10):
         out = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
@@ -532,14 +352,6 @@ def _keyarg(code):
     return code
 
 
-def _die_with_parent():
-    # Should this process be killed outright, the servers go with it.
-    try:
-        ctypes.CDLL(None).prctl(1, signal.SIGTERM, 0, 0, 0)  # PR_SET_PDEATHSIG
-    except Exception:
-        pass
-
-
 def _regex(text):
     import re
 
@@ -595,7 +407,7 @@ class Program:
 
     def kill(self):
         if self.proc.poll() is None:
-            for pid in _descendants(self.pid):
+            for pid in descendants(self.pid):
                 stop_pid(pid, signal.SIGKILL, 1)
             stop_pid(self.pid, signal.SIGTERM, 2)
         try:
@@ -624,197 +436,3 @@ class Program:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         return 0
-
-
-class Recorder:
-    """Records the null sink's monitor (what the sink plays) as mono 16-bit samples,
-    streamed into memory with the arrival time of every block."""
-
-    BLOCK = 480 * 2  # 10 ms of mono s16
-
-    def __init__(self, rig, latency_msec=20):
-        self.rig = rig
-        self.data = bytearray()
-        self.arrivals = []  # (monotonic time after the block arrived, samples so far)
-        self.lock = threading.Lock()
-        self.proc = subprocess.Popen(
-            ["parecord", f"--latency-msec={latency_msec}", f"--device={SINK}.monitor", "--raw",
-             "--format=s16le", f"--rate={RATE}", "--channels=1", "--client-name=zan-e2e"],
-            env=rig.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-        poll("the recorder to deliver", lambda: self.count() > 0, 10, 0.01)
-
-    def _run(self):
-        fd = self.proc.stdout.fileno()
-        while True:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            now = time.monotonic()
-            with self.lock:
-                self.data += chunk
-                self.arrivals.append((now, len(self.data) // 2))
-
-    def count(self):
-        with self.lock:
-            return len(self.data) // 2
-
-    def samples(self, start=0, end=None):
-        import numpy as np
-
-        with self.lock:
-            n = len(self.data) // 2
-            end = n if end is None else min(end, n)
-            raw = bytes(self.data[start * 2:end * 2])
-        return np.frombuffer(raw, dtype="<i2").astype(np.float64) / 32768.0
-
-    def time_of(self, sample_index):
-        """Monotonic time at which a sample reached the sink, estimated from the block
-        arrivals: the earliest arrival relative to the sample count marks the clock."""
-        with self.lock:
-            arr = list(self.arrivals)
-        t0 = min(t - n / RATE for t, n in arr)
-        return t0 + sample_index / RATE
-
-    def index_at(self, t):
-        with self.lock:
-            arr = list(self.arrivals)
-        t0 = min(tt - n / RATE for tt, n in arr)
-        return max(0, int(round((t - t0) * RATE)))
-
-    def wait_samples(self, n, timeout=5):
-        poll(f"{n} recorded samples", lambda: self.count() >= n, timeout, 0.005)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            stop_pid(self.proc.pid, signal.SIGINT, 2)
-        try:
-            self.proc.wait(2)
-        except subprocess.TimeoutExpired:
-            pass
-        self.thread.join(2)
-        if self in self.rig.recorders:
-            self.rig.recorders.remove(self)
-
-    def save_wav(self, path):
-        import wave
-
-        with self.lock:
-            raw = bytes(self.data)
-        with wave.open(path, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(raw)
-
-
-class XTest:
-    """Key events sent straight through the XTEST extension, for timing: the time taken
-    right after the request is flushed to the server is the key event's time."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.dpy = self.x11.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RigError(f"cannot open display {display}")
-
-    def key(self, code, down):
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
-        self.x11.XFlush(self.dpy)
-        return time.monotonic()
-
-    def sync(self):
-        self.x11.XSync(self.dpy, 0)
-
-    def close(self):
-        if self.dpy:
-            self.x11.XCloseDisplay(self.dpy)
-            self.dpy = None
-
-
-class MapWatcher:
-    """Notes the time at which each top-level window is mapped (a MapNotify on the root
-    window; with no window manager the program's windows are the root's children)."""
-
-    class XMapEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
-                    ("override_redirect", ctypes.c_int)]
-
-    def __init__(self, display):
-        x = ctypes.CDLL("libX11.so.6")
-        self.x = x
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                 ctypes.POINTER(ctypes.c_char_p)]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RigError(f"cannot open display {display}")
-        root = x.XDefaultRootWindow(self.dpy)
-        x.XSelectInput(self.dpy, root, 1 << 19)  # SubstructureNotifyMask
-        x.XFlush(self.dpy)
-        self.maps = []  # (monotonic time, window id)
-        self.lock = threading.Lock()
-        self.running = True
-        self.fd = x.XConnectionNumber(self.dpy)
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        import select
-
-        ev = ctypes.create_string_buffer(192)
-        while self.running:
-            while self.x.XPending(self.dpy):
-                self.x.XNextEvent(self.dpy, ev)
-                now = time.monotonic()
-                e = MapWatcher.XMapEvent.from_buffer(ev)
-                if e.type == 19:  # MapNotify
-                    with self.lock:
-                        self.maps.append((now, e.window))
-            select.select([self.fd], [], [], 0.05)
-
-    def mapped(self, title, after=0.0):
-        """Time of the first map after `after` of a window whose name is title, or None."""
-        with self.lock:
-            maps = [m for m in self.maps if m[0] >= after]
-        for t, w in maps:
-            if self._name(w) == title:
-                return t
-        return None
-
-    def _name(self, window):
-        # Names are read on a connection of their own: the watcher's belongs to its thread.
-        out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True,
-                             text=True, env={**os.environ}, timeout=5)
-        line = out.stdout.strip()
-        if "=" not in line:
-            return None
-        return line.split("=", 1)[1].strip().strip('"')
-
-    def close(self):
-        self.running = False
-        self.thread.join(1)
-        self.x.XCloseDisplay(self.dpy)
