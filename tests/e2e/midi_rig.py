@@ -79,8 +79,8 @@ class JackServer:
         if self.running():
             raise RigError(f"a JACK server named {self.name} runs already")
         self.proc = self.rig._spawn(
-            "jackd", ["jackd", "-n", self.name, "-d", "dummy", "-r", str(self.rate), "-p",
-                      str(self.period)], env=self.env)
+            "jackd", ["jackd", "-n", self.name, "-t", "5000", "-d", "dummy", "-r", str(self.rate),
+                      "-p", str(self.period)], env=self.env)
         poll("the JACK server", self.running, 15, 0.1)
 
     def running(self):
