@@ -87,7 +87,8 @@ class TestMidiInputJack : public QObject {
   bool startServer() {
     server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.process.setStandardOutputFile(QProcess::nullDevice());
-    server_.process.start(jackd_, {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
+    server_.process.start(
+        jackd_, {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
     if (!server_.process.waitForStarted()) return false;
     for (int i = 0; i < 200 && !JackServerRunning(); ++i) QTest::qWait(50);
     return JackServerRunning();

@@ -40,7 +40,8 @@ class TestMidiJack : public QObject {
     server_.setStandardOutputFile(QProcess::nullDevice());
     // Should the test process die, the server still ends cleanly.
     server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(jackd_, {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
+    server_.start(jackd_,
+                  {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
     if (!server_.waitForStarted()) return false;
     for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
     return midi::JackServerRunning();

@@ -221,7 +221,8 @@ class PianoPortsJackTest : public QObject {
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.setStandardOutputFile(QProcess::nullDevice());
     server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(jackd, {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
+    server_.start(jackd,
+                  {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
     QVERIFY(server_.waitForStarted());
     for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
     QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
