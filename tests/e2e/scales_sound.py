@@ -301,13 +301,13 @@ def note_levels(x, notes):
     pad = np.concatenate([np.zeros(FRAME // 2), x, np.zeros(FRAME // 2)])
     n = 1 + (len(pad) - FRAME) // HOP
     idx = np.arange(FRAME)[None, :] + HOP * np.arange(n)[:, None]
-    spec = np.abs(np.fft.rfft(pad[idx] * np.hanning(FRAME), axis=1))
+    spectrum = np.abs(np.fft.rfft(pad[idx] * np.hanning(FRAME), axis=1))
     freqs = np.fft.rfftfreq(FRAME, 1 / audio.RATE)
     out = {}
     for note in set(notes):
         f = audio.midi_to_hz(note)
         band = (freqs > f * 2 ** (-0.4 / 12)) & (freqs < f * 2 ** (0.4 / 12))
-        out[note] = spec[:, band].max(axis=1)
+        out[note] = spectrum[:, band].max(axis=1)
     return out
 
 
