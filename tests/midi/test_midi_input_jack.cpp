@@ -14,6 +14,7 @@
 #include "midi/midi_input.h"
 #include "midi/midi_rtmidi.h"
 #include "private_shm.h"
+#include "test_jack_server.h"
 
 using namespace zan::midi;
 using Kind = InputEvent::Kind;
@@ -84,15 +85,7 @@ class TestMidiInputJack : public QObject {
                        [](const InputEvent &e) { return e.kind == Kind::SourceLost; });
   }
 
-  bool startServer() {
-    server_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.process.setStandardOutputFile(QProcess::nullDevice());
-    server_.process.start(
-        jackd_, {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
-    if (!server_.process.waitForStarted()) return false;
-    for (int i = 0; i < 200 && !JackServerRunning(); ++i) QTest::qWait(50);
-    return JackServerRunning();
-  }
+  bool startServer() { return zantest::StartTestJackServer(server_.process, jackd_, kServerName); }
 
   // Waits (up to 10 s, a loaded machine's worst) until our port is fed by `source`.
   bool waitForConnection(const MidiInput &input, const std::string &source) {

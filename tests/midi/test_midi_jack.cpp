@@ -7,7 +7,6 @@
 // reclaims, and the server is ended with SIGTERM, also when the test process dies.
 #include <jack/jack.h>
 #include <signal.h>
-#include <sys/prctl.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +19,7 @@
 #include "private_shm.h"
 #include "send_message.h"
 #include "shared/shared.h"
+#include "test_jack_server.h"
 
 using namespace zan;
 using zantest::MidiReader;
@@ -35,17 +35,7 @@ class TestMidiJack : public QObject {
   QProcess server_;
   MidiReader reader_;
 
-  bool startServer() {
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    // Should the test process die, the server still ends cleanly.
-    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(jackd_,
-                  {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
-    if (!server_.waitForStarted()) return false;
-    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
-    return midi::JackServerRunning();
-  }
+  bool startServer() { return zantest::StartTestJackServer(server_, jackd_, kServerName); }
   // SIGTERM: the server leaves JACK's registry (a hard kill would not).
   void stopServer() {
     if (server_.state() == QProcess::NotRunning) return;

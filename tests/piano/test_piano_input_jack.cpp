@@ -8,7 +8,6 @@
 // the place of a server that did not end cleanly until one of the same name starts).
 #include <jack/jack.h>
 #include <signal.h>
-#include <sys/prctl.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +27,7 @@
 #include "shared/midi_out.h"
 #include "shared/paths.h"
 #include "shared/shared.h"
+#include "test_jack_server.h"
 
 using namespace zan;
 using Bytes = zantest::MidiEvents;
@@ -103,14 +103,8 @@ class PianoInputJackTest : public QObject {
     ProgramDir = dir_.path();
     MainWindowWidget = &mainWindow_;
     QVERIFY2(!midi::JackServerRunning(), "a JACK server named zan-midi-hookup-test already runs");
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(jackd,
-                  {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
-    QVERIFY(server_.waitForStarted());
-    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
-    QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
+    QVERIFY2(zantest::StartTestJackServer(server_, jackd, kServerName),
+             "the JACK server did not come up");
     QVERIFY(keyboard_.start("zankeys", true));
     QVERIFY(reader_.start("zanreader"));
   }

@@ -10,7 +10,6 @@
 // ended with SIGTERM, also when the test process dies.
 #include <jack/jack.h>
 #include <signal.h>
-#include <sys/prctl.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +44,7 @@
 #include "shared/paths.h"
 #include "shared/shared.h"
 #include "shared/view_choices.h"
+#include "test_jack_server.h"
 
 using namespace zan;
 using Bytes = zantest::MidiEvents;
@@ -218,14 +218,8 @@ class PianoPortsJackTest : public QObject {
     MainWindowWidget = &mainWindow_;
     boxes_ = new BoxWatcher;
     QVERIFY2(!midi::JackServerRunning(), "a JACK server named zan-piano-ports-test already runs");
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server_.start(jackd,
-                  {"-n", kServerName, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"});
-    QVERIFY(server_.waitForStarted());
-    for (int i = 0; i < 200 && !midi::JackServerRunning(); ++i) QTest::qWait(50);
-    QVERIFY2(midi::JackServerRunning(), "the JACK server did not come up");
+    QVERIFY2(zantest::StartTestJackServer(server_, jackd, kServerName),
+             "the JACK server did not come up");
     QVERIFY(keyboard_.start("zankeys", true));
     QVERIFY(pad_.start("zanpad", false));
     QVERIFY(readerA_.start("zanA"));
